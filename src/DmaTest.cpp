@@ -1,0 +1,167 @@
+/*
+ * DmaTest.cpp - DMA_READ and DMA_WRITE: a counting pattern goes to the
+ * user FPGA memory one way and comes back the other; the first word that
+ * differs is reported.
+ *
+ * The user FPGA design steers the board's memory port through three
+ * registers: 0x3F0 the start address, 0x3F8 the byte count and 0x3F4 the
+ * mode (0 idle, 1 DMA from the host, 2 DMA to the host, 4 programmed
+ * access). Each sequence sets the mode that its next transfer needs.
+ */
+#include <stdio.h>
+#include <stdlib.h>
+
+#include "Messages.h"
+#include "Operations.h"
+#include "driver/Zorvan.h"
+
+static const int REG_START_ADDRESS = 0x3F0;
+static const int REG_MODE = 0x3F4;
+static const int REG_BYTE_COUNT = 0x3F8;
+static const int SPACE_MEMORY = 2;
+static const int DMA_BOARD_TO_BUFFER = 0;
+static const int DMA_BUFFER_TO_BOARD = 1;
+static const int WORD = 4;
+
+/* Every call of the test goes through here: a failure ends the run. */
+static void WriteRegisterChecked(short nHandle, int nOffset, const uint32_t *pdwValue,
+                                 short *pnStatus)
+{
+    ZorvanWriteRegister(nHandle, nOffset, pdwValue, WORD, pnStatus);
+    CheckStatus(*pnStatus);
+}
+
+static void SetMode(short nHandle, uint32_t *pdwData, uint32_t dwMode, short *pnStatus)
+{
+    *pdwData = dwMode;
+    WriteRegisterChecked(nHandle, REG_MODE, pdwData, pnStatus);
+}
+
+/* Queries the board type and refuses boards without the DMA design. */
+static void RequireDmaBoard(const char *szOperation, short nHandle, short *pnBoardType,
+                            short *pnStatus)
+{
+    ZorvanGetBoardType(nHandle, pnBoardType, pnStatus);
+    CheckStatus(*pnStatus);
+    if (*pnBoardType == 3 || *pnBoardType == 4)
+        return;
+
+    char szText[128];
+    snprintf(szText, sizeof szText,
+             "%s is not supported by this board (board type %d); it needs board type 3 or 4.",
+             szOperation, (int)*pnBoardType);
+    DisplayMsg(szText);
+    EndProcess(EXIT_NOT_SUPPORTED);
+}
+
+/* Allocates both buffers for dwWords words. No driver call may see a null
+   buffer, so an allocation that fails ends the run. */
+static void AllocateBuffers(uint32_t dwSize, uint32_t dwWords, uint32_t **ppadwDataWr,
+                           uint32_t **ppadwDataRd)
+{
+    /* malloc(0) may answer null; keep one word so that a pointer is real. */
+    size_t nBytes = (size_t)(dwWords ? dwWords : 1) * sizeof(uint32_t);
+    *ppadwDataWr = (uint32_t *)malloc(nBytes);
+    *ppadwDataRd = (uint32_t *)malloc(nBytes);
+    if (*ppadwDataWr == NULL || *ppadwDataRd == NULL)
+    {
+        free(*ppadwDataWr);
+        free(*ppadwDataRd);
+        *ppadwDataWr = NULL;
+        *ppadwDataRd = NULL;
+
+        char szText[160];
+        snprintf(szText, sizeof szText,
+                 "Cannot allocate the DMA test buffers: 2 x %zu bytes for a byte count of %lu.",
+                 nBytes, (unsigned long)dwSize);
+        DisplayMsg(szText);
+        EndProcess(EXIT_NO_MEMORY);
+    }
+}
+
+/* The counting pattern: word dw holds dw. */
+static void FillPattern(uint32_t dwWords, uint32_t *padwDataWr)
+{
+    for (uint32_t dw = 0; dw < dwWords; ++dw)
+        padwDataWr[dw] = dw;
+}
+
+/* Reports the first differing word. Returns EXIT_COMPARE_FAILED when there
+   is one, 0 otherwise. */
+static int CompareBuffers(uint32_t dwWords, const uint32_t *padwDataWr,
+                          const uint32_t *padwDataRd)
+{
+    for (uint32_t dw = 0; dw < dwWords; ++dw)
+    {
+        if (padwDataWr[dw] != padwDataRd[dw])
+        {
+            printf("Compare Failed: dw=%u, padwDataWr[dw]=%u, padwDataRd[dw]=%u\r\n", dw,
+                   padwDataWr[dw], padwDataRd[dw]);
+            return EXIT_COMPARE_FAILED;
+        }
+    }
+    return 0;
+}
+
+/* The pattern goes to the board by programmed write and comes back by DMA. */
+int DmaReadTest(short nHandle, const char *szParam, short *pnBoardType, uint32_t *pdwData,
+                uint32_t **ppadwDataWr, uint32_t **ppadwDataRd, short *pnStatus)
+{
+    RequireDmaBoard("DMA_READ", nHandle, pnBoardType, pnStatus);
+
+    /* Negative counts wrap to large unsigned ones, as the byte count is. */
+    uint32_t dwSize = (uint32_t)atoi(szParam);
+    uint32_t dwWords = dwSize >> 2;
+    AllocateBuffers(dwSize, dwWords, ppadwDataWr, ppadwDataRd);
+    uint32_t *padwDataWr = *ppadwDataWr;
+    uint32_t *padwDataRd = *ppadwDataRd;
+
+    SetMode(nHandle, pdwData, 4, pnStatus);
+    FillPattern(dwWords, padwDataWr);
+    ZorvanWrite(nHandle, SPACE_MEMORY, 0, padwDataWr, WORD, (int)dwWords, pnStatus);
+    CheckStatus(*pnStatus);
+    ZorvanRead(nHandle, SPACE_MEMORY, 0, padwDataRd, WORD, (int)dwWords, pnStatus);
+    CheckStatus(*pnStatus);
+    SetMode(nHandle, pdwData, 0, pnStatus);
+
+    *pdwData = 0;
+    WriteRegisterChecked(nHandle, REG_START_ADDRESS, pdwData, pnStatus);
+    SetMode(nHandle, pdwData, 1, pnStatus);
+    WriteRegisterChecked(nHandle, REG_BYTE_COUNT, &dwSize, pnStatus);
+    SetMode(nHandle, pdwData, 2, pnStatus);
+    /* The transfer overwrites what the programmed read fetched. */
+    ZorvanDmaTransfer(nHandle, DMA_BOARD_TO_BUFFER, padwDataRd, WORD, (int)dwWords, 0, 0,
+                      pnStatus);
+    CheckStatus(*pnStatus);
+    SetMode(nHandle, pdwData, 0, pnStatus);
+
+    return CompareBuffers(dwWords, padwDataWr, padwDataRd);
+}
+
+/* The pattern goes to the board by DMA and comes back by programmed read. */
+int DmaWriteTest(short nHandle, const char *szParam, short *pnBoardType, uint32_t *pdwData,
+                 uint32_t **ppadwDataWr, uint32_t **ppadwDataRd, short *pnStatus)
+{
+    RequireDmaBoard("DMA_WRITE", nHandle, pnBoardType, pnStatus);
+
+    uint32_t dwSize = (uint32_t)atoi(szParam);
+    uint32_t dwWords = dwSize >> 2;
+    AllocateBuffers(dwSize, dwWords, ppadwDataWr, ppadwDataRd);
+    uint32_t *padwDataWr = *ppadwDataWr;
+    uint32_t *padwDataRd = *ppadwDataRd;
+    FillPattern(dwWords, padwDataWr);
+
+    *pdwData = 0;
+    WriteRegisterChecked(nHandle, REG_START_ADDRESS, pdwData, pnStatus);
+    SetMode(nHandle, pdwData, 1, pnStatus);
+    WriteRegisterChecked(nHandle, REG_BYTE_COUNT, &dwSize, pnStatus);
+    ZorvanDmaTransfer(nHandle, DMA_BUFFER_TO_BOARD, padwDataWr, WORD, (int)dwWords, 0, 0,
+                      pnStatus);
+    CheckStatus(*pnStatus);
+    SetMode(nHandle, pdwData, 4, pnStatus);
+    ZorvanRead(nHandle, SPACE_MEMORY, 0, padwDataRd, WORD, (int)dwWords, pnStatus);
+    CheckStatus(*pnStatus);
+    SetMode(nHandle, pdwData, 0, pnStatus);
+
+    return CompareBuffers(dwWords, padwDataWr, padwDataRd);
+}

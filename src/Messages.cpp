@@ -1,0 +1,88 @@
+/*
+ * Messages.cpp - message boxes, the usage text and the status check that
+ * is the program's only way out after a driver failure.
+ */
+#include "Messages.h"
+
+#include <ctype.h>
+#include <stdio.h>
+
+#include "driver/Zorvan.h"
+#include "platform/Platform.h"
+
+const char g_szTitle[] = "Zorvan example program";
+const char g_szAborting[] = "Aborting the program...";
+
+/* Runs of blanks inside the lines are 13 spaces, but the one before ".svf"
+   in the last line (12). Lines 16 and 17 have "User", a space and three
+   tabs. */
+const char g_szUsage[] =
+    "This example shows how to use the QT410/QT720/e:\r\n"
+    "Usage:\r\n"
+    "ZorvanExampleC <slot|address> <operation> <[parameter]>\r\n"
+    "\r\n"
+    "Where :<slot> - Under Windows: PCI/PXI slot number as shown by the PXI             explorer\r\n"
+    "<address> - Under Linux: Bus/device as displayed with lspci             utility\r\n"
+    "<operation> - one of the following:\r\n"
+    "\tLOAD_VOLATILE <parameter>=Load Volatile FPGA configuration from             the specified file\r\n"
+    "\tLOAD_EEPROM <parameter>=Load EEPROM FPGA configuration from the             specified file\r\n"
+    "\tREAD_REG <parameter>=Read FPGA Register from the specified             offset\r\n"
+    "\tREAD_MEM <parameter>=Read FPGA Memory from the specified             offset\r\n"
+    "\tWRITE_REG <parameter>=Write FPGA Register to the specified             offset\r\n"
+    "\tWRITE_MEM <parameter>=Write FPGA Memory to the specified             offset\r\n"
+    "\tIOBANKBYPASS <paramater>=Route IO Bank to Expansion Board             or IO Connector (0-15), function suported only by QT410/QT410E\r\n"
+    "\tINTERRUPT=prints when interrupt is received, use             ZorvanExampleIRQx250ms.rpd\r\n"
+    "\tDMA_READ<parameter>=Read the specified number of bytes from the User \t\t\tFLEX FPGA memory\r\n"
+    "\tDMA_WRITE<parameter>=Write the specified number of bytes to the User \t\t\tFLEX FPGA memory\r\n"
+    "\tSUM=Print Board Summary information\r\n"
+    "\r\n"
+    "The example should be run from the Windows command             prompt/Linux terminal.\r\n"
+    "\tExamples:\r\n"
+    "\t./ZorvanExampleC 7 LOAD_VOLATILE \"ZORVANExample-Tutorial.svf\"             (under Windows, slot 7)\r\n"
+    "\t./ZorvanExampleC 0x60c LOAD_VOLATILE \"ZORVANExample-Tutorial            .svf\" (under Linux, bus 6 device 12)\r\n";
+
+void DisplayMsg(const char *szText)
+{
+    MessageBeep(MB_OK);
+    MessageBoxA(NULL, szText, g_szTitle, MB_OK);
+}
+
+void DisplayUsage()
+{
+    DisplayMsg(g_szUsage);
+    EndProcess(EXIT_USAGE);
+}
+
+void CheckStatus(short nStatus)
+{
+    if (nStatus == 0)
+        return;
+
+    /* The driver's query may fail or leave the buffer unwritten: start from
+       a text of our own that names the status. */
+    char szError[128];
+    snprintf(szError, sizeof szError, "Driver status %d (the driver gave no text for it)",
+             (int)nStatus);
+
+    /* Its own status goes to a variable of its own: the exit code must
+       report the failure being explained, not the query. */
+    short nQueryStatus = 0;
+    ZorvanGetErrorString(nStatus, szError, (int)sizeof szError, &nQueryStatus);
+    szError[sizeof szError - 1] = '\0';
+
+    DisplayMsg(szError);
+    DisplayMsg(g_szAborting);
+    EndProcess(ExitCodeFromStatus(nStatus));
+}
+
+void __sleep(unsigned int nMilliseconds)
+{
+    Sleep(nMilliseconds);
+}
+
+char *__strupr(char *szText)
+{
+    for (char *pc = szText; *pc != '\0'; ++pc)
+        *pc = (char)toupper((unsigned char)*pc);
+    return szText;
+}

@@ -1,0 +1,47 @@
+/*
+ * Messages.h - the program's single error path and its message boxes, and
+ * the two small portability helpers.
+ */
+#ifndef ZORVAN_MESSAGES_H
+#define ZORVAN_MESSAGES_H
+
+/* Title of every message box. */
+extern const char g_szTitle[];
+/* Second box of every run that gives up. */
+extern const char g_szAborting[];
+/* The usage text, 23 lines. */
+extern const char g_szUsage[];
+
+/* The program's own exit codes; any other non-zero exit code is a driver
+   status (see ExitCodeFromStatus). */
+enum
+{
+    EXIT_USAGE = 1,          /* the usage text: a bad command line */
+    EXIT_COMPARE_FAILED = 2, /* a DMA test found a differing word */
+    EXIT_NOT_SUPPORTED = 3,  /* the board's type does not offer the operation */
+    EXIT_LOAD_INCOMPLETE = 4, /* a configuration load never reached 100 percent */
+    EXIT_NO_MEMORY = 5       /* the DMA test buffers could not be allocated */
+};
+
+/* A beep and a modal box with szText; returns once the box is dismissed. */
+void DisplayMsg(const char *szText);
+
+/* The usage text in a box, then the end of the process with EXIT_USAGE. */
+[[noreturn]] void DisplayUsage();
+
+/* Returns when nStatus is 0. Otherwise shows the driver's text for it and
+   "Aborting the program...", and ends the process with the status as exit
+   code. */
+void CheckStatus(short nStatus);
+
+/* Ends the process with nExitCode. The only way the program ends other
+   than returning from main. */
+[[noreturn]] void EndProcess(int nExitCode);
+
+/* Pauses the calling thread for nMilliseconds. */
+void __sleep(unsigned int nMilliseconds);
+
+/* Upper-cases szText in place, character by character, and returns it. */
+char *__strupr(char *szText);
+
+#endif /* ZORVAN_MESSAGES_H */

@@ -1,0 +1,54 @@
+/*
+ * Operations.h - the eleven keyword operations. Each makes its fixed
+ * sequence of driver calls on the open board nHandle; every call writes
+ * *pnStatus, so on return it holds the status of the operation's last
+ * call. An operation that hands a status to CheckStatus ends the process
+ * there on a failure. The return value is 0, or one of the program's own
+ * exit codes (Messages.h) for an outcome that the closing line alone would
+ * not show.
+ */
+#ifndef ZORVAN_OPERATIONS_H
+#define ZORVAN_OPERATIONS_H
+
+#include <stdint.h>
+
+#include <atomic>
+
+#include "driver/Zorvan.h"
+
+/* Events counted by the interrupt demonstration, by the driver's callback
+   and the main thread alike. */
+extern std::atomic<int32_t> nInterruptCount;
+
+/* LOAD_VOLATILE (nTarget 0), LOAD_EEPROM (nTarget 1): LoadConfiguration.cpp */
+enum
+{
+    LOAD_TARGET_VOLATILE = 0,
+    LOAD_TARGET_EEPROM = 1
+};
+int LoadConfiguration(short nHandle, int nTarget, const char *szFileName, short *pnPercent,
+                      short *pnStatus);
+
+/* READ_REG, READ_MEM, WRITE_REG, WRITE_MEM: WordAccess.cpp */
+int ReadRegisterWord(short nHandle, const char *szParam, uint32_t *pdwData, short *pnStatus);
+int ReadMemoryWord(short nHandle, const char *szParam, uint32_t *pdwData, short *pnStatus);
+int WriteRegisterWord(short nHandle, const char *szParam, uint32_t *pdwData, short *pnStatus);
+int WriteMemoryWord(short nHandle, const char *szParam, uint32_t *pdwData, short *pnStatus);
+
+/* IOBANKBYPASS: IoBankBypass.cpp */
+int RouteIoBanks(short nHandle, const char *szParam, short *pnBoardType, short *pnStatus);
+
+/* INTERRUPT: InterruptDemo.cpp */
+int ZORVAN_CALL InterruptCallback(int nArg1, int nArg2, int nArg3);
+int DemonstrateInterrupts(short nHandle, short *pnBoardType, short *pnStatus);
+
+/* DMA_READ, DMA_WRITE: DmaTest.cpp. The buffers are the caller's to free. */
+int DmaReadTest(short nHandle, const char *szParam, short *pnBoardType, uint32_t *pdwData,
+                uint32_t **ppadwDataWr, uint32_t **ppadwDataRd, short *pnStatus);
+int DmaWriteTest(short nHandle, const char *szParam, short *pnBoardType, uint32_t *pdwData,
+                 uint32_t **ppadwDataWr, uint32_t **ppadwDataRd, short *pnStatus);
+
+/* SUM: BoardSummary.cpp. szSummary holds 512 characters. */
+int PrintBoardSummary(short nHandle, char *szSummary, short *pnStatus);
+
+#endif /* ZORVAN_OPERATIONS_H */

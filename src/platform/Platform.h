@@ -1,0 +1,53 @@
+/*
+ * Platform.h - what the program needs of the operating system: the
+ * Windows user interface (beep, modal message box, pause) and the process
+ * exit code.
+ *
+ * On Windows these are the real MessageBeep, MessageBoxA and Sleep. On
+ * other systems WinUiStandIn.cpp puts a terminal stand-in of the same
+ * names in their place, so the program's own code is the same on both.
+ */
+#ifndef ZORVAN_PLATFORM_H
+#define ZORVAN_PLATFORM_H
+
+#if defined(_WIN32)
+
+#include <windows.h>
+
+#elif defined(__unix__) || defined(__APPLE__)
+
+#include <stdint.h>
+
+typedef void *HWND;
+typedef unsigned int UINT;
+typedef uint32_t DWORD;
+typedef int BOOL;
+
+#define MB_OK 0u
+
+/* Terminal stand-ins, see WinUiStandIn.cpp. */
+BOOL MessageBeep(UINT uType);
+int MessageBoxA(HWND hWnd, const char *lpText, const char *lpCaption, UINT uType);
+void Sleep(DWORD dwMilliseconds);
+
+#else
+#error "No user interface for this platform: add one beside WinUiStandIn.cpp"
+#endif
+
+/* Makes standard output carry the program's texts byte for byte. Called
+   once, before anything is printed. */
+void PrepareStandardOutput();
+
+/* The process exit code that reports the non-zero driver status nStatus.
+   POSIX keeps only the low 8 bits of an exit code, so a status such as 256
+   would read as success; it becomes 1 there. Windows keeps all 32 bits. */
+inline int ExitCodeFromStatus(int nStatus)
+{
+#if defined(_WIN32)
+    return nStatus;
+#else
+    return (nStatus & 0xFF) == 0 ? 1 : nStatus;
+#endif
+}
+
+#endif /* ZORVAN_PLATFORM_H */
