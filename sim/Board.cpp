@@ -1,0 +1,140 @@
+/*
+ * Board.cpp - the virtual chassis: models, slots, handles, the two
+ * address spaces and the user FPGA design's interrupt register.
+ */
+#include <stdarg.h>
+
+#include "SimInternal.h"
+#include "SimPlatform.h"
+
+namespace zsim
+{
+
+const Model g_aModels[] = {
+    {"QT410", 1, 64ULL << 20, false, true},
+    {"QT410E", 2, 64ULL << 20, false, true},
+    {"QT720", 3, 1ULL << 30, true, false},
+    {"QT720E", 4, 1ULL << 30, true, false},
+};
+const int g_nModels = sizeof g_aModels / sizeof g_aModels[0];
+
+int FindModel(const std::string &sName)
+{
+    for (int n = 0; n < g_nModels; n++)
+        if (sName == g_aModels[n].szName)
+            return n;
+    return -1;
+}
+
+std::string FormatText(const char *szFormat, ...)
+{
+    char szText[1024];
+    va_list args;
+    va_start(args, szFormat);
+    vsnprintf(szText, sizeof szText, szFormat, args);
+    va_end(args);
+    return szText;
+}
+
+/* Linux bus/device addresses read better in hexadecimal. */
+std::string Location(int nSlot)
+{
+    if (nSlot >= 256)
+        return FormatText("address 0x%x", nSlot);
+    return FormatText("slot %d", nSlot);
+}
+
+std::string Describe(const Board &board)
+{
+    return FormatText("%s in %s", g_aModels[board.nModel].szName, Location(board.nSlot).c_str());
+}
+
+short OpenBoard(SimState &st, int nSlot, short *pnHandle)
+{
+    for (const std::unique_ptr<Board> &pBoard : st.vpBoards)
+        if (pBoard->nSlot == nSlot)
+        {
+            *pnHandle = pBoard->nHandle;
+            return ZV_OK;
+        }
+    auto it = st.ctl.mapChassis.find(nSlot);
+    if (it == st.ctl.mapChassis.end())
+        return Fail(ZV_NO_BOARD, "No board answers at " + Location(nSlot));
+    if (st.vpBoards.size() >= 32767)
+        return Fail(ZV_BAD_HANDLE, "No board handle left for " + Location(nSlot));
+    std::unique_ptr<Board> pBoard(new Board);
+    pBoard->nSlot = nSlot;
+    pBoard->nModel = it->second;
+    pBoard->nHandle = (short)(st.vpBoards.size() + 1);
+    *pnHandle = pBoard->nHandle;
+    st.vpBoards.push_back(std::move(pBoard));
+    return ZV_OK;
+}
+
+Board *FindBoard(SimState &st, int nHandle)
+{
+    if (nHandle < 1 || (size_t)nHandle > st.vpBoards.size())
+    {
+        Fail(ZV_BAD_HANDLE, FormatText("Invalid board handle %d", nHandle));
+        return nullptr;
+    }
+    return st.vpBoards[nHandle - 1].get();
+}
+
+uint64_t MemoryBytes(const Board &board)
+{
+    return g_aModels[board.nModel].qwMemoryBytes;
+}
+
+short EnsureMemory(SimState &st, Board &board)
+{
+    if (board.pdwMemory)
+        return ZV_OK;
+    uint64_t qwBytes = MemoryBytes(board);
+    board.pdwMemory = (uint32_t *)AllocateBoardMemory((size_t)qwBytes);
+    if (!board.pdwMemory)
+        return Fail(ZV_NO_MEMORY,
+                    FormatText("The host cannot back the %llu MiB memory of %s",
+                               (unsigned long long)(qwBytes >> 20), Describe(board).c_str()));
+    st.qwMappedBytes += qwBytes;
+    return ZV_OK;
+}
+
+void FreeAllBoards(SimState &st)
+{
+    for (const std::unique_ptr<Board> &pBoard : st.vpBoards)
+        if (pBoard->pdwMemory)
+            FreeBoardMemory(pBoard->pdwMemory, (size_t)MemoryBytes(*pBoard));
+    st.vpBoards.clear();
+    st.qwMappedBytes = 0;
+}
+
+/* The design raises event 1 on a rising edge of its pulse register. */
+void AfterRegisterWrite(SimState &st, Board &board, int nIndex, uint32_t dwOld)
+{
+    if (nIndex == REG_PULSE / 4 && dwOld == 0 && board.adwRegisters[nIndex] == 1)
+        SchedulePulse(st, board);
+}
+
+short ReportedType(const SimState &st, const Board &board)
+{
+    return st.ctl.bTypeOverride ? st.ctl.nTypeOverride : g_aModels[board.nModel].nType;
+}
+
+std::string Summary(const Board &board)
+{
+    const Model &model = g_aModels[board.nModel];
+    std::string sLoaded = "no configuration loaded";
+    if (board.load.bHaveLoaded)
+        sLoaded =
+            FormatText("configuration: %s \"%s\"", board.load.nTarget == 0 ? "volatile" : "EEPROM",
+                       board.load.sFile.c_str());
+    return FormatText("%s (type %d) in %s, serial ZQ%s-%04X, %llu MiB memory, %s, I/O bank bypass "
+                      "0x%02x",
+                      model.szName, model.nType, Location(board.nSlot).c_str(), model.szName + 2,
+                      (unsigned)board.nSlot & 0xffffu,
+                      (unsigned long long)(model.qwMemoryBytes >> 20), sLoaded.c_str(),
+                      board.byBypass);
+}
+
+} // namespace zsim

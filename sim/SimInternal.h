@@ -1,0 +1,235 @@
+/*
+ * SimInternal.h - state shared by the pieces of the simulated board.
+ *
+ * All board, event and load state lives in one SimState behind one mutex.
+ * The DMA and block copies run outside that lock on memory that stays
+ * mapped until a reset or the end of the process. The recorded failure and
+ * the trace file have leaf locks of their own, never held while taking
+ * another.
+ */
+#ifndef ZORVAN_SIM_INTERNAL_H
+#define ZORVAN_SIM_INTERNAL_H
+
+#include <stdint.h>
+#include <stdio.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "SimStatus.h"
+#include "driver/Zorvan.h"
+
+namespace zsim
+{
+
+using Clock = std::chrono::steady_clock;
+
+struct Model
+{
+    const char *szName;
+    short nType;
+    uint64_t qwMemoryBytes;
+    bool bDma;    /* types 3/4 */
+    bool bBypass; /* types 1/2: I/O banks and self-raised events */
+};
+extern const Model g_aModels[];
+extern const int g_nModels;
+/* Index into g_aModels, or -1. */
+int FindModel(const std::string &sName);
+
+const int REGISTER_SPACE_BYTES = 0x1000;
+const int SPACE_REGISTERS = 1;
+const int SPACE_MEMORY = 2;
+/* Registers of the user FPGA design. */
+const int REG_PULSE = 0x3EC;
+const int REG_START = 0x3F0;
+const int REG_MODE = 0x3F4;
+const int REG_BYTES = 0x3F8;
+const uint32_t MODE_HOST_TO_BOARD = 1;
+const uint32_t MODE_BOARD_TO_HOST = 2;
+const uint32_t MODE_PROGRAMMED = 4;
+
+struct LoadState
+{
+    bool bStarted = false;
+    bool bHaveLoaded = false;
+    int nTarget = 0;
+    std::string sFile;
+    Clock::time_point tStart;
+    int nDurationMs = 0;
+    size_t nQueries = 0;
+};
+
+struct Board
+{
+    int nSlot = 0;
+    int nModel = 0;
+    short nHandle = 0;
+    uint32_t adwRegisters[REGISTER_SPACE_BYTES / 4] = {};
+    uint32_t *pdwMemory = nullptr; /* mapped on first touch */
+    uint8_t byBypass = 0;
+    LoadState load;
+    bool bEventEnabled = false;
+    ZORVAN_EVENT_CALLBACK pfnCallback = nullptr;
+    int nParam = 0;
+    int nPending = 0;
+    Clock::time_point tNextPeriodic;
+};
+
+/* Delivery modes of ZORVAN_SIM_EVENT_DELIVERY, as bits. */
+const int DELIVER_CALLBACK = 1;
+const int DELIVER_WAIT = 2;
+
+const int FN_ANY = -1;
+struct FailRule
+{
+    int nFunction;   /* index into g_aszFunctions, or FN_ANY */
+    uint64_t qwCall; /* 1-based call number, 0 for every call */
+    short nStatus;
+};
+
+struct ScriptEntry
+{
+    short nPercent;
+    short nStatus;
+};
+
+struct Controls
+{
+    std::map<int, int> mapChassis; /* slot -> model index */
+    bool bTypeOverride = false;
+    short nTypeOverride = 0;
+    std::vector<FailRule> vFail;
+    bool bErrorStringStatus = false;
+    short nErrorStringStatus = 0;
+    std::string sTracePath;
+    std::vector<ScriptEntry> vLoadScript;
+    int nLoadVolatileMs = 3000;
+    int nLoadEepromMs = 8000;
+    int nEventPeriodMs = 250;
+    int nDelivery = DELIVER_CALLBACK | DELIVER_WAIT;
+    int nPulseDelayMs = 2;
+    bool bCorrupt = false;
+    uint64_t qwCorruptWord = 0;
+};
+
+/* The driver functions, in the header's order; call counters and fault
+   injection use these indices. */
+enum FUNCTION
+{
+    FN_INITIALIZE,
+    FN_LOAD,
+    FN_LOAD_STATUS,
+    FN_READ_REGISTER,
+    FN_READ_MEMORY,
+    FN_WRITE_REGISTER,
+    FN_WRITE_MEMORY,
+    FN_WRITE,
+    FN_READ,
+    FN_DMA_TRANSFER,
+    FN_GET_BOARD_TYPE,
+    FN_GET_BOARD_SUMMARY,
+    FN_GET_ERROR_STRING,
+    FN_SET_EVENT,
+    FN_WAIT_ON_EVENT,
+    FN_DISCARD_EVENTS,
+    FN_SET_BYPASS,
+    FN_COUNT
+};
+extern const char *const g_aszFunctions[FN_COUNT];
+
+/* Lets the event thread be stopped without being a static of its own. */
+struct EventThreadControl
+{
+    bool bStop = false;
+    bool bDone = false;
+};
+
+struct SimState
+{
+    std::mutex mtx;
+    std::condition_variable cvEventThread; /* wakes the event thread */
+    std::condition_variable cvWaiters;     /* occurrences, callback and thread ends */
+    bool bControlsRead = false;
+    Controls ctl;
+    std::vector<std::unique_ptr<Board>> vpBoards; /* index = handle - 1 */
+    uint64_t aqwCalls[FN_COUNT] = {};
+    uint64_t qwAnyCalls = 0;
+    std::vector<std::pair<Clock::time_point, Board *>> vPulses;
+    std::thread thrEvents;
+    std::shared_ptr<EventThreadControl> pThreadControl; /* null: no thread */
+    std::thread::id idEventThread;
+    bool bInCallback = false;
+    uint64_t qwMappedBytes = 0;
+
+    std::mutex mtxError;
+    bool bHaveFailure = false;
+    short nFailureStatus = 0;
+    std::string sFailureText;
+
+    std::mutex mtxTrace;
+    FILE *pfTrace = nullptr;
+};
+
+/* Never destroyed: the event thread and late callers may still need it
+   while static objects are being torn down at exit. */
+SimState &State();
+
+/* Controls.cpp */
+void ReadControls(SimState &st); /* st.mtx held */
+void WarnControl(const char *szFormat, ...);
+
+/* Board.cpp (st.mtx held unless said otherwise) */
+std::string FormatText(const char *szFormat, ...);
+std::string Location(int nSlot);
+std::string Describe(const Board &board);
+short OpenBoard(SimState &st, int nSlot, short *pnHandle);
+Board *FindBoard(SimState &st, int nHandle);
+short EnsureMemory(SimState &st, Board &board);
+uint64_t MemoryBytes(const Board &board);
+void FreeAllBoards(SimState &st);
+void AfterRegisterWrite(SimState &st, Board &board, int nIndex, uint32_t dwOld);
+short ReportedType(const SimState &st, const Board &board);
+std::string Summary(const Board &board);
+
+/* Events.cpp */
+void SchedulePulse(SimState &st, Board &board); /* st.mtx held */
+void EnableEvent(SimState &st, Board &board, ZORVAN_EVENT_CALLBACK pfnCallback, int nParam);
+void DisableEvent(std::unique_lock<std::mutex> &lk, SimState &st, Board &board);
+short WaitForEvent(std::unique_lock<std::mutex> &lk, SimState &st, Board &board, int nTimeoutMs);
+void StopEventThreadIfIdle(); /* st.mtx not held */
+void StopEventThread();       /* st.mtx not held */
+
+/* Load.cpp (st.mtx held) */
+short StartLoad(SimState &st, Board &board, int nTarget, const char *szFileName, int nMode);
+short QueryLoad(SimState &st, Board &board, short *pnPercent);
+
+/* Trace.cpp: one line per driver call, built only when tracing is on. */
+struct TraceLine
+{
+    bool bOn = false;
+    std::string sArgs;
+    std::string sOuts;
+};
+void TraceInt(TraceLine &line, const char *szName, long long llValue);
+void TraceWordIn(TraceLine &line, const char *szName, const uint32_t *pdwData);
+void TracePointer(TraceLine &line, const char *szName, const void *p, const char *szShown);
+void TraceText(TraceLine &line, const char *szName, const char *szText);
+/* Out-arguments, shown after the arrow only when written. */
+void TraceOutInt(TraceLine &line, const char *szName, long long llValue);
+void TraceOutText(TraceLine &line, const char *szName, const char *szText);
+void WriteTrace(SimState &st, const char *szFunction, const TraceLine &line, const char *szEnd);
+
+/* ZorvanSim.cpp: records the failure whose text GetErrorString gives.
+   Returns nStatus. */
+short Fail(short nStatus, const std::string &sText);
+
+} // namespace zsim
+
+#endif /* ZORVAN_SIM_INTERNAL_H */
