@@ -432,375 +432,368 @@ bool SimEventThreadRunningForTests()
     return st.pThreadControl != nullptr;
 }
 
-extern "C"
+/* C linkage comes from the declarations in Zorvan.h. */
+ZORVAN_API int ZORVAN_CALL ZorvanInitialize(int nSlot, short *pnHandle, short *pnStatus)
 {
-
-    ZORVAN_API int ZORVAN_CALL ZorvanInitialize(int nSlot, short *pnHandle, short *pnStatus)
+    Call call(FN_INITIALIZE);
+    TraceInt(call.line, "nSlot", nSlot);
+    TracePointer(call.line, "pnHandle", pnHandle, nullptr);
+    if (call.EndsEarly(pnStatus))
+        return 0;
+    if (!pnHandle)
+        return call.Finish(pnStatus, Fail(ZV_NULL_POINTER, "Null handle pointer pnHandle"));
+    SimState &st = State();
+    short nHandle = 0, nStatus;
     {
-        Call call(FN_INITIALIZE);
-        TraceInt(call.line, "nSlot", nSlot);
-        TracePointer(call.line, "pnHandle", pnHandle, nullptr);
-        if (call.EndsEarly(pnStatus))
-            return 0;
-        if (!pnHandle)
-            return call.Finish(pnStatus, Fail(ZV_NULL_POINTER, "Null handle pointer pnHandle"));
-        SimState &st = State();
-        short nHandle = 0, nStatus;
-        {
-            std::lock_guard<std::mutex> lk(st.mtx);
-            nStatus = OpenBoard(st, nSlot, &nHandle);
-        }
-        if (nStatus == ZV_OK)
-        {
-            *pnHandle = nHandle;
-            TraceOutInt(call.line, "*pnHandle", nHandle);
-        }
-        return call.Finish(pnStatus, nStatus);
+        std::lock_guard<std::mutex> lk(st.mtx);
+        nStatus = OpenBoard(st, nSlot, &nHandle);
     }
-
-    ZORVAN_API int ZORVAN_CALL ZorvanLoad(int nHandle, int nTarget, const char *szFileName,
-                                          int nMode, short *pnStatus)
+    if (nStatus == ZV_OK)
     {
-        Call call(FN_LOAD);
-        TraceInt(call.line, "nHandle", nHandle);
-        TraceInt(call.line, "nTarget", nTarget);
-        TraceText(call.line, "szFileName", szFileName);
-        TraceInt(call.line, "nMode", nMode);
-        if (call.EndsEarly(pnStatus))
-            return 0;
-        SimState &st = State();
+        *pnHandle = nHandle;
+        TraceOutInt(call.line, "*pnHandle", nHandle);
+    }
+    return call.Finish(pnStatus, nStatus);
+}
+
+ZORVAN_API int ZORVAN_CALL ZorvanLoad(int nHandle, int nTarget, const char *szFileName, int nMode,
+                                      short *pnStatus)
+{
+    Call call(FN_LOAD);
+    TraceInt(call.line, "nHandle", nHandle);
+    TraceInt(call.line, "nTarget", nTarget);
+    TraceText(call.line, "szFileName", szFileName);
+    TraceInt(call.line, "nMode", nMode);
+    if (call.EndsEarly(pnStatus))
+        return 0;
+    SimState &st = State();
+    std::lock_guard<std::mutex> lk(st.mtx);
+    Board *pBoard = FindBoard(st, nHandle);
+    short nStatus = pBoard ? StartLoad(st, *pBoard, nTarget, szFileName, nMode) : ZV_BAD_HANDLE;
+    return call.Finish(pnStatus, nStatus);
+}
+
+ZORVAN_API int ZORVAN_CALL ZorvanLoadStatus(int nHandle, short *pnPercent, short *pnStatus)
+{
+    Call call(FN_LOAD_STATUS);
+    TraceInt(call.line, "nHandle", nHandle);
+    TracePointer(call.line, "pnPercent", pnPercent, nullptr);
+    if (call.EndsEarly(pnStatus))
+        return 0;
+    SimState &st = State();
+    short nStatus, nPercent = 0;
+    bool bAnswered = false;
+    {
         std::lock_guard<std::mutex> lk(st.mtx);
         Board *pBoard = FindBoard(st, nHandle);
-        short nStatus = pBoard ? StartLoad(st, *pBoard, nTarget, szFileName, nMode) : ZV_BAD_HANDLE;
-        return call.Finish(pnStatus, nStatus);
-    }
-
-    ZORVAN_API int ZORVAN_CALL ZorvanLoadStatus(int nHandle, short *pnPercent, short *pnStatus)
-    {
-        Call call(FN_LOAD_STATUS);
-        TraceInt(call.line, "nHandle", nHandle);
-        TracePointer(call.line, "pnPercent", pnPercent, nullptr);
-        if (call.EndsEarly(pnStatus))
-            return 0;
-        SimState &st = State();
-        short nStatus, nPercent = 0;
-        bool bAnswered = false;
+        if (!pBoard)
+            nStatus = ZV_BAD_HANDLE;
+        else if (!pnPercent)
+            nStatus = Fail(ZV_NULL_POINTER, "Null percentage pointer pnPercent");
+        else
         {
-            std::lock_guard<std::mutex> lk(st.mtx);
-            Board *pBoard = FindBoard(st, nHandle);
-            if (!pBoard)
-                nStatus = ZV_BAD_HANDLE;
-            else if (!pnPercent)
-                nStatus = Fail(ZV_NULL_POINTER, "Null percentage pointer pnPercent");
-            else
-            {
-                nStatus = QueryLoad(st, *pBoard, &nPercent);
-                bAnswered = pBoard->load.bStarted;
-            }
+            nStatus = QueryLoad(st, *pBoard, &nPercent);
+            bAnswered = pBoard->load.bStarted;
         }
-        /* A scripted failing query still reports its percentage. */
-        if (bAnswered)
+    }
+    /* A scripted failing query still reports its percentage. */
+    if (bAnswered)
+    {
+        *pnPercent = nPercent;
+        TraceOutInt(call.line, "*pnPercent", nPercent);
+    }
+    return call.Finish(pnStatus, nStatus);
+}
+
+ZORVAN_API int ZORVAN_CALL ZorvanReadRegister(int nHandle, int nOffset, uint32_t *pdwData,
+                                              int nSize, short *pnStatus)
+{
+    return ReadWord(FN_READ_REGISTER, SPACE_REGISTERS, nHandle, nOffset, pdwData, nSize, pnStatus);
+}
+
+ZORVAN_API int ZORVAN_CALL ZorvanReadMemory(int nHandle, int nOffset, uint32_t *pdwData, int nSize,
+                                            short *pnStatus)
+{
+    return ReadWord(FN_READ_MEMORY, SPACE_MEMORY, nHandle, nOffset, pdwData, nSize, pnStatus);
+}
+
+ZORVAN_API int ZORVAN_CALL ZorvanWriteRegister(int nHandle, int nOffset, const uint32_t *pdwData,
+                                               int nSize, short *pnStatus)
+{
+    return WriteWord(FN_WRITE_REGISTER, SPACE_REGISTERS, nHandle, nOffset, pdwData, nSize,
+                     pnStatus);
+}
+
+ZORVAN_API int ZORVAN_CALL ZorvanWriteMemory(int nHandle, int nOffset, const uint32_t *pdwData,
+                                             int nSize, short *pnStatus)
+{
+    return WriteWord(FN_WRITE_MEMORY, SPACE_MEMORY, nHandle, nOffset, pdwData, nSize, pnStatus);
+}
+
+ZORVAN_API int ZORVAN_CALL ZorvanWrite(int nHandle, int nSpace, int nOffset,
+                                       const uint32_t *padwData, int nWidth, int nCount,
+                                       short *pnStatus)
+{
+    Call call(FN_WRITE);
+    TraceInt(call.line, "nHandle", nHandle);
+    TraceInt(call.line, "nSpace", nSpace);
+    TraceInt(call.line, "nOffset", nOffset);
+    TracePointer(call.line, "padwData", padwData, "<buffer>");
+    TraceInt(call.line, "nWidth", nWidth);
+    TraceInt(call.line, "nCount", nCount);
+    if (call.EndsEarly(pnStatus))
+        return 0;
+    short nStatus = Access(nHandle, nSpace, nOffset, const_cast<uint32_t *>(padwData), "padwData",
+                           nWidth, nCount, true, false);
+    return call.Finish(pnStatus, nStatus);
+}
+
+ZORVAN_API int ZORVAN_CALL ZorvanRead(int nHandle, int nSpace, int nOffset, uint32_t *padwData,
+                                      int nWidth, int nCount, short *pnStatus)
+{
+    Call call(FN_READ);
+    TraceInt(call.line, "nHandle", nHandle);
+    TraceInt(call.line, "nSpace", nSpace);
+    TraceInt(call.line, "nOffset", nOffset);
+    TracePointer(call.line, "padwData", padwData, "<buffer>");
+    TraceInt(call.line, "nWidth", nWidth);
+    TraceInt(call.line, "nCount", nCount);
+    if (call.EndsEarly(pnStatus))
+        return 0;
+    short nStatus =
+        Access(nHandle, nSpace, nOffset, padwData, "padwData", nWidth, nCount, false, false);
+    return call.Finish(pnStatus, nStatus);
+}
+
+ZORVAN_API int ZORVAN_CALL ZorvanDmaTransfer(int nHandle, int nDirection, uint32_t *padwData,
+                                             int nWidth, int nCount, int nReserved1, int nReserved2,
+                                             short *pnStatus)
+{
+    Call call(FN_DMA_TRANSFER);
+    TraceInt(call.line, "nHandle", nHandle);
+    TraceInt(call.line, "nDirection", nDirection);
+    TracePointer(call.line, "padwData", padwData, "<buffer>");
+    TraceInt(call.line, "nWidth", nWidth);
+    TraceInt(call.line, "nCount", nCount);
+    TraceInt(call.line, "nReserved1", nReserved1);
+    TraceInt(call.line, "nReserved2", nReserved2);
+    if (call.EndsEarly(pnStatus))
+        return 0;
+    return call.Finish(pnStatus, DmaTransfer(nHandle, nDirection, padwData, nWidth, nCount));
+}
+
+ZORVAN_API int ZORVAN_CALL ZorvanGetBoardType(int nHandle, short *pnBoardType, short *pnStatus)
+{
+    Call call(FN_GET_BOARD_TYPE);
+    TraceInt(call.line, "nHandle", nHandle);
+    TracePointer(call.line, "pnBoardType", pnBoardType, nullptr);
+    if (call.EndsEarly(pnStatus))
+        return 0;
+    SimState &st = State();
+    short nStatus, nType = 0;
+    {
+        std::lock_guard<std::mutex> lk(st.mtx);
+        Board *pBoard = FindBoard(st, nHandle);
+        if (!pBoard)
+            nStatus = ZV_BAD_HANDLE;
+        else if (!pnBoardType)
+            nStatus = Fail(ZV_NULL_POINTER, "Null board type pointer pnBoardType");
+        else
         {
-            *pnPercent = nPercent;
-            TraceOutInt(call.line, "*pnPercent", nPercent);
+            nType = ReportedType(st, *pBoard);
+            nStatus = ZV_OK;
         }
-        return call.Finish(pnStatus, nStatus);
     }
-
-    ZORVAN_API int ZORVAN_CALL ZorvanReadRegister(int nHandle, int nOffset, uint32_t *pdwData,
-                                                  int nSize, short *pnStatus)
+    if (nStatus == ZV_OK)
     {
-        return ReadWord(FN_READ_REGISTER, SPACE_REGISTERS, nHandle, nOffset, pdwData, nSize,
-                        pnStatus);
+        *pnBoardType = nType;
+        TraceOutInt(call.line, "*pnBoardType", nType);
     }
+    return call.Finish(pnStatus, nStatus);
+}
 
-    ZORVAN_API int ZORVAN_CALL ZorvanReadMemory(int nHandle, int nOffset, uint32_t *pdwData,
-                                                int nSize, short *pnStatus)
-    {
-        return ReadWord(FN_READ_MEMORY, SPACE_MEMORY, nHandle, nOffset, pdwData, nSize, pnStatus);
-    }
-
-    ZORVAN_API int ZORVAN_CALL ZorvanWriteRegister(int nHandle, int nOffset,
-                                                   const uint32_t *pdwData, int nSize,
-                                                   short *pnStatus)
-    {
-        return WriteWord(FN_WRITE_REGISTER, SPACE_REGISTERS, nHandle, nOffset, pdwData, nSize,
-                         pnStatus);
-    }
-
-    ZORVAN_API int ZORVAN_CALL ZorvanWriteMemory(int nHandle, int nOffset, const uint32_t *pdwData,
-                                                 int nSize, short *pnStatus)
-    {
-        return WriteWord(FN_WRITE_MEMORY, SPACE_MEMORY, nHandle, nOffset, pdwData, nSize, pnStatus);
-    }
-
-    ZORVAN_API int ZORVAN_CALL ZorvanWrite(int nHandle, int nSpace, int nOffset,
-                                           const uint32_t *padwData, int nWidth, int nCount,
-                                           short *pnStatus)
-    {
-        Call call(FN_WRITE);
-        TraceInt(call.line, "nHandle", nHandle);
-        TraceInt(call.line, "nSpace", nSpace);
-        TraceInt(call.line, "nOffset", nOffset);
-        TracePointer(call.line, "padwData", padwData, "<buffer>");
-        TraceInt(call.line, "nWidth", nWidth);
-        TraceInt(call.line, "nCount", nCount);
-        if (call.EndsEarly(pnStatus))
-            return 0;
-        short nStatus = Access(nHandle, nSpace, nOffset, const_cast<uint32_t *>(padwData),
-                               "padwData", nWidth, nCount, true, false);
-        return call.Finish(pnStatus, nStatus);
-    }
-
-    ZORVAN_API int ZORVAN_CALL ZorvanRead(int nHandle, int nSpace, int nOffset, uint32_t *padwData,
-                                          int nWidth, int nCount, short *pnStatus)
-    {
-        Call call(FN_READ);
-        TraceInt(call.line, "nHandle", nHandle);
-        TraceInt(call.line, "nSpace", nSpace);
-        TraceInt(call.line, "nOffset", nOffset);
-        TracePointer(call.line, "padwData", padwData, "<buffer>");
-        TraceInt(call.line, "nWidth", nWidth);
-        TraceInt(call.line, "nCount", nCount);
-        if (call.EndsEarly(pnStatus))
-            return 0;
-        short nStatus =
-            Access(nHandle, nSpace, nOffset, padwData, "padwData", nWidth, nCount, false, false);
-        return call.Finish(pnStatus, nStatus);
-    }
-
-    ZORVAN_API int ZORVAN_CALL ZorvanDmaTransfer(int nHandle, int nDirection, uint32_t *padwData,
-                                                 int nWidth, int nCount, int nReserved1,
-                                                 int nReserved2, short *pnStatus)
-    {
-        Call call(FN_DMA_TRANSFER);
-        TraceInt(call.line, "nHandle", nHandle);
-        TraceInt(call.line, "nDirection", nDirection);
-        TracePointer(call.line, "padwData", padwData, "<buffer>");
-        TraceInt(call.line, "nWidth", nWidth);
-        TraceInt(call.line, "nCount", nCount);
-        TraceInt(call.line, "nReserved1", nReserved1);
-        TraceInt(call.line, "nReserved2", nReserved2);
-        if (call.EndsEarly(pnStatus))
-            return 0;
-        return call.Finish(pnStatus, DmaTransfer(nHandle, nDirection, padwData, nWidth, nCount));
-    }
-
-    ZORVAN_API int ZORVAN_CALL ZorvanGetBoardType(int nHandle, short *pnBoardType, short *pnStatus)
-    {
-        Call call(FN_GET_BOARD_TYPE);
-        TraceInt(call.line, "nHandle", nHandle);
-        TracePointer(call.line, "pnBoardType", pnBoardType, nullptr);
-        if (call.EndsEarly(pnStatus))
-            return 0;
-        SimState &st = State();
-        short nStatus, nType = 0;
-        {
-            std::lock_guard<std::mutex> lk(st.mtx);
-            Board *pBoard = FindBoard(st, nHandle);
-            if (!pBoard)
-                nStatus = ZV_BAD_HANDLE;
-            else if (!pnBoardType)
-                nStatus = Fail(ZV_NULL_POINTER, "Null board type pointer pnBoardType");
-            else
-            {
-                nType = ReportedType(st, *pBoard);
-                nStatus = ZV_OK;
-            }
-        }
-        if (nStatus == ZV_OK)
-        {
-            *pnBoardType = nType;
-            TraceOutInt(call.line, "*pnBoardType", nType);
-        }
-        return call.Finish(pnStatus, nStatus);
-    }
-
-    ZORVAN_API int ZORVAN_CALL ZorvanGetBoardSummary(int nHandle, char *szSummary, int nSize,
-                                                     short *pnStatus)
-    {
-        Call call(FN_GET_BOARD_SUMMARY);
-        TraceInt(call.line, "nHandle", nHandle);
-        TracePointer(call.line, "szSummary", szSummary, "<buffer>");
-        TraceInt(call.line, "nSize", nSize);
-        if (call.EndsEarly(pnStatus))
-            return 0;
-        SimState &st = State();
-        short nStatus;
-        std::string sSummary;
-        {
-            std::lock_guard<std::mutex> lk(st.mtx);
-            Board *pBoard = FindBoard(st, nHandle);
-            if (!pBoard)
-                nStatus = ZV_BAD_HANDLE;
-            else if (!szSummary)
-                nStatus = Fail(ZV_NULL_POINTER, "Null summary buffer szSummary");
-            else if (nSize <= 0)
-                nStatus =
-                    Fail(ZV_BAD_SIZE, FormatText("Summary buffer size %d is not positive", nSize));
-            else
-            {
-                sSummary = Summary(*pBoard);
-                nStatus = ZV_OK;
-            }
-        }
-        if (nStatus == ZV_OK)
-        {
-            CopyText(szSummary, nSize, sSummary);
-            TraceOutText(call.line, "szSummary", szSummary);
-        }
-        return call.Finish(pnStatus, nStatus);
-    }
-
-    /* Its own failures are not recorded, so that asking again still gives the
-       text of the failure the caller is reporting. */
-    ZORVAN_API int ZORVAN_CALL ZorvanGetErrorString(int nError, char *szError, int nSize,
-                                                    short *pnStatus)
-    {
-        Call call(FN_GET_ERROR_STRING);
-        TraceInt(call.line, "nError", nError);
-        TracePointer(call.line, "szError", szError, "<buffer>");
-        TraceInt(call.line, "nSize", nSize);
-        if (!pnStatus)
-            return call.EndsEarly(pnStatus);
-        if (call.bInjected)
-            return call.Finish(pnStatus, call.nInjected);
-        SimState &st = State();
-        bool bOverride;
-        short nOverride;
-        {
-            std::lock_guard<std::mutex> lk(st.mtx);
-            bOverride = st.ctl.bErrorStringStatus;
-            nOverride = st.ctl.nErrorStringStatus;
-        }
-        if (bOverride)
-            return call.Finish(pnStatus, nOverride);
-        if (!szError)
-            return call.Finish(pnStatus, ZV_NULL_POINTER);
-        if (nSize <= 0)
-            return call.Finish(pnStatus, ZV_BAD_SIZE);
-        std::string sText;
-        {
-            std::lock_guard<std::mutex> lk(st.mtxError);
-            if (st.bHaveFailure && st.nFailureStatus == nError)
-                sText = st.sFailureText;
-        }
-        if (sText.empty())
-        {
-            const char *szGeneric = GenericText(nError);
-            sText = szGeneric ? szGeneric : FormatText("Unknown driver status %d", nError);
-        }
-        CopyText(szError, nSize, sText);
-        TraceOutText(call.line, "szError", szError);
-        return call.Finish(pnStatus, ZV_OK);
-    }
-
-    ZORVAN_API int ZORVAN_CALL ZorvanSetEvent(int nHandle, int nEvent, int nEnable,
-                                              ZORVAN_EVENT_CALLBACK pfnCallback, int nParam,
-                                              short *pnStatus)
-    {
-        Call call(FN_SET_EVENT);
-        TraceInt(call.line, "nHandle", nHandle);
-        TraceInt(call.line, "nEvent", nEvent);
-        TraceInt(call.line, "nEnable", nEnable);
-        TracePointer(call.line, "pfnCallback", (const void *)pfnCallback, "<function>");
-        TraceInt(call.line, "nParam", nParam);
-        if (call.EndsEarly(pnStatus))
-            return 0;
-        SimState &st = State();
-        short nStatus = ZV_OK;
-        {
-            std::unique_lock<std::mutex> lk(st.mtx);
-            Board *pBoard = FindBoard(st, nHandle);
-            if (!pBoard)
-                nStatus = ZV_BAD_HANDLE;
-            else if ((nStatus = CheckEvent(nEvent)) != ZV_OK)
-            {
-            }
-            else if (nEnable == 1)
-                EnableEvent(st, *pBoard, pfnCallback, nParam);
-            else if (nEnable == 0)
-                DisableEvent(lk, st, *pBoard);
-            else
-                nStatus = Fail(ZV_BAD_ARGUMENT,
-                               FormatText("Invalid enable value %d (1 on, 0 off)", nEnable));
-        }
-        if (nStatus == ZV_OK && nEnable == 0)
-            StopEventThreadIfIdle();
-        return call.Finish(pnStatus, nStatus);
-    }
-
-    ZORVAN_API int ZORVAN_CALL ZorvanWaitOnEvent(int nHandle, int nEvent, int nTimeout,
+ZORVAN_API int ZORVAN_CALL ZorvanGetBoardSummary(int nHandle, char *szSummary, int nSize,
                                                  short *pnStatus)
+{
+    Call call(FN_GET_BOARD_SUMMARY);
+    TraceInt(call.line, "nHandle", nHandle);
+    TracePointer(call.line, "szSummary", szSummary, "<buffer>");
+    TraceInt(call.line, "nSize", nSize);
+    if (call.EndsEarly(pnStatus))
+        return 0;
+    SimState &st = State();
+    short nStatus;
+    std::string sSummary;
     {
-        Call call(FN_WAIT_ON_EVENT);
-        TraceInt(call.line, "nHandle", nHandle);
-        TraceInt(call.line, "nEvent", nEvent);
-        TraceInt(call.line, "nTimeout", nTimeout);
-        if (call.EndsEarly(pnStatus))
-            return 0;
-        SimState &st = State();
-        short nStatus;
+        std::lock_guard<std::mutex> lk(st.mtx);
+        Board *pBoard = FindBoard(st, nHandle);
+        if (!pBoard)
+            nStatus = ZV_BAD_HANDLE;
+        else if (!szSummary)
+            nStatus = Fail(ZV_NULL_POINTER, "Null summary buffer szSummary");
+        else if (nSize <= 0)
+            nStatus =
+                Fail(ZV_BAD_SIZE, FormatText("Summary buffer size %d is not positive", nSize));
+        else
         {
-            std::unique_lock<std::mutex> lk(st.mtx);
-            Board *pBoard = FindBoard(st, nHandle);
-            if (!pBoard)
-                nStatus = ZV_BAD_HANDLE;
-            else if ((nStatus = CheckEvent(nEvent)) != ZV_OK)
-            {
-            }
-            else if (nTimeout < 0)
-                nStatus =
-                    Fail(ZV_BAD_ARGUMENT, FormatText("Negative event time-out %d ms", nTimeout));
-            else
-                nStatus = WaitForEvent(lk, st, *pBoard, nTimeout);
+            sSummary = Summary(*pBoard);
+            nStatus = ZV_OK;
         }
-        return call.Finish(pnStatus, nStatus);
     }
+    if (nStatus == ZV_OK)
+    {
+        CopyText(szSummary, nSize, sSummary);
+        TraceOutText(call.line, "szSummary", szSummary);
+    }
+    return call.Finish(pnStatus, nStatus);
+}
 
-    ZORVAN_API int ZORVAN_CALL ZorvanDiscardEvents(int nHandle, int nEvent, short *pnStatus)
+/* Its own failures are not recorded, so that asking again still gives the
+   text of the failure the caller is reporting. */
+ZORVAN_API int ZORVAN_CALL ZorvanGetErrorString(int nError, char *szError, int nSize,
+                                                short *pnStatus)
+{
+    Call call(FN_GET_ERROR_STRING);
+    TraceInt(call.line, "nError", nError);
+    TracePointer(call.line, "szError", szError, "<buffer>");
+    TraceInt(call.line, "nSize", nSize);
+    if (!pnStatus)
+        return call.EndsEarly(pnStatus);
+    if (call.bInjected)
+        return call.Finish(pnStatus, call.nInjected);
+    SimState &st = State();
+    bool bOverride;
+    short nOverride;
     {
-        Call call(FN_DISCARD_EVENTS);
-        TraceInt(call.line, "nHandle", nHandle);
-        TraceInt(call.line, "nEvent", nEvent);
-        if (call.EndsEarly(pnStatus))
-            return 0;
-        SimState &st = State();
-        short nStatus;
-        {
-            std::lock_guard<std::mutex> lk(st.mtx);
-            Board *pBoard = FindBoard(st, nHandle);
-            if (!pBoard)
-                nStatus = ZV_BAD_HANDLE;
-            else if ((nStatus = CheckEvent(nEvent)) == ZV_OK)
-                pBoard->nPending = 0;
-        }
-        return call.Finish(pnStatus, nStatus);
+        std::lock_guard<std::mutex> lk(st.mtx);
+        bOverride = st.ctl.bErrorStringStatus;
+        nOverride = st.ctl.nErrorStringStatus;
     }
+    if (bOverride)
+        return call.Finish(pnStatus, nOverride);
+    if (!szError)
+        return call.Finish(pnStatus, ZV_NULL_POINTER);
+    if (nSize <= 0)
+        return call.Finish(pnStatus, ZV_BAD_SIZE);
+    std::string sText;
+    {
+        std::lock_guard<std::mutex> lk(st.mtxError);
+        if (st.bHaveFailure && st.nFailureStatus == nError)
+            sText = st.sFailureText;
+    }
+    if (sText.empty())
+    {
+        const char *szGeneric = GenericText(nError);
+        sText = szGeneric ? szGeneric : FormatText("Unknown driver status %d", nError);
+    }
+    CopyText(szError, nSize, sText);
+    TraceOutText(call.line, "szError", szError);
+    return call.Finish(pnStatus, ZV_OK);
+}
 
-    ZORVAN_API int ZORVAN_CALL ZorvanSetExpansionBoardBypass(int nHandle, int nValue,
-                                                             short *pnStatus)
+ZORVAN_API int ZORVAN_CALL ZorvanSetEvent(int nHandle, int nEvent, int nEnable,
+                                          ZORVAN_EVENT_CALLBACK pfnCallback, int nParam,
+                                          short *pnStatus)
+{
+    Call call(FN_SET_EVENT);
+    TraceInt(call.line, "nHandle", nHandle);
+    TraceInt(call.line, "nEvent", nEvent);
+    TraceInt(call.line, "nEnable", nEnable);
+    TracePointer(call.line, "pfnCallback", (const void *)pfnCallback, "<function>");
+    TraceInt(call.line, "nParam", nParam);
+    if (call.EndsEarly(pnStatus))
+        return 0;
+    SimState &st = State();
+    short nStatus = ZV_OK;
     {
-        Call call(FN_SET_BYPASS);
-        TraceInt(call.line, "nHandle", nHandle);
-        TraceInt(call.line, "nValue", nValue);
-        if (call.EndsEarly(pnStatus))
-            return 0;
-        SimState &st = State();
-        short nStatus = ZV_OK;
+        std::unique_lock<std::mutex> lk(st.mtx);
+        Board *pBoard = FindBoard(st, nHandle);
+        if (!pBoard)
+            nStatus = ZV_BAD_HANDLE;
+        else if ((nStatus = CheckEvent(nEvent)) != ZV_OK)
         {
-            std::lock_guard<std::mutex> lk(st.mtx);
-            Board *pBoard = FindBoard(st, nHandle);
-            if (!pBoard)
-                nStatus = ZV_BAD_HANDLE;
-            else if (!g_aModels[pBoard->nModel].bBypass)
-                nStatus = Fail(ZV_NOT_SUPPORTED,
-                               FormatText("%s has no I/O bank bypass", Describe(*pBoard).c_str()));
-            else if (nValue < 0 || nValue > 255)
-                nStatus = Fail(ZV_BAD_ARGUMENT,
-                               FormatText("I/O bank bypass value %d is outside 0 to 255", nValue));
-            else
-                pBoard->byBypass = (uint8_t)nValue;
         }
-        return call.Finish(pnStatus, nStatus);
+        else if (nEnable == 1)
+            EnableEvent(st, *pBoard, pfnCallback, nParam);
+        else if (nEnable == 0)
+            DisableEvent(lk, st, *pBoard);
+        else
+            nStatus =
+                Fail(ZV_BAD_ARGUMENT, FormatText("Invalid enable value %d (1 on, 0 off)", nEnable));
     }
+    if (nStatus == ZV_OK && nEnable == 0)
+        StopEventThreadIfIdle();
+    return call.Finish(pnStatus, nStatus);
+}
+
+ZORVAN_API int ZORVAN_CALL ZorvanWaitOnEvent(int nHandle, int nEvent, int nTimeout, short *pnStatus)
+{
+    Call call(FN_WAIT_ON_EVENT);
+    TraceInt(call.line, "nHandle", nHandle);
+    TraceInt(call.line, "nEvent", nEvent);
+    TraceInt(call.line, "nTimeout", nTimeout);
+    if (call.EndsEarly(pnStatus))
+        return 0;
+    SimState &st = State();
+    short nStatus;
+    {
+        std::unique_lock<std::mutex> lk(st.mtx);
+        Board *pBoard = FindBoard(st, nHandle);
+        if (!pBoard)
+            nStatus = ZV_BAD_HANDLE;
+        else if ((nStatus = CheckEvent(nEvent)) != ZV_OK)
+        {
+        }
+        else if (nTimeout < 0)
+            nStatus = Fail(ZV_BAD_ARGUMENT, FormatText("Negative event time-out %d ms", nTimeout));
+        else
+            nStatus = WaitForEvent(lk, st, *pBoard, nTimeout);
+    }
+    return call.Finish(pnStatus, nStatus);
+}
+
+ZORVAN_API int ZORVAN_CALL ZorvanDiscardEvents(int nHandle, int nEvent, short *pnStatus)
+{
+    Call call(FN_DISCARD_EVENTS);
+    TraceInt(call.line, "nHandle", nHandle);
+    TraceInt(call.line, "nEvent", nEvent);
+    if (call.EndsEarly(pnStatus))
+        return 0;
+    SimState &st = State();
+    short nStatus;
+    {
+        std::lock_guard<std::mutex> lk(st.mtx);
+        Board *pBoard = FindBoard(st, nHandle);
+        if (!pBoard)
+            nStatus = ZV_BAD_HANDLE;
+        else if ((nStatus = CheckEvent(nEvent)) == ZV_OK)
+            pBoard->nPending = 0;
+    }
+    return call.Finish(pnStatus, nStatus);
+}
+
+ZORVAN_API int ZORVAN_CALL ZorvanSetExpansionBoardBypass(int nHandle, int nValue, short *pnStatus)
+{
+    Call call(FN_SET_BYPASS);
+    TraceInt(call.line, "nHandle", nHandle);
+    TraceInt(call.line, "nValue", nValue);
+    if (call.EndsEarly(pnStatus))
+        return 0;
+    SimState &st = State();
+    short nStatus = ZV_OK;
+    {
+        std::lock_guard<std::mutex> lk(st.mtx);
+        Board *pBoard = FindBoard(st, nHandle);
+        if (!pBoard)
+            nStatus = ZV_BAD_HANDLE;
+        else if (!g_aModels[pBoard->nModel].bBypass)
+            nStatus = Fail(ZV_NOT_SUPPORTED,
+                           FormatText("%s has no I/O bank bypass", Describe(*pBoard).c_str()));
+        else if (nValue < 0 || nValue > 255)
+            nStatus = Fail(ZV_BAD_ARGUMENT,
+                           FormatText("I/O bank bypass value %d is outside 0 to 255", nValue));
+        else
+            pBoard->byBypass = (uint8_t)nValue;
+    }
+    return call.Finish(pnStatus, nStatus);
+}
