@@ -1,0 +1,337 @@
+/*
+ * Harness.cpp - child process runner, temporary folders and trace parsing
+ * for the end-to-end tests.
+ */
+#include "Harness.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+const char *const g_szProgram = ZORVAN_PROGRAM_PATH;
+const char *const g_szRecordingDriverDir = ZORVAN_RECORDING_DRIVER_DIR;
+const char *const g_szSamplesDir = ZORVAN_SAMPLES_DIR;
+
+namespace
+{
+
+struct Pipe
+{
+    int afd[2] = {-1, -1};
+    Pipe()
+    {
+        if (pipe2(afd, O_CLOEXEC) != 0)
+            throw std::runtime_error("pipe2 failed");
+    }
+    ~Pipe()
+    {
+        CloseRead();
+        CloseWrite();
+    }
+    void CloseRead()
+    {
+        if (afd[0] >= 0)
+            close(afd[0]);
+        afd[0] = -1;
+    }
+    void CloseWrite()
+    {
+        if (afd[1] >= 0)
+            close(afd[1]);
+        afd[1] = -1;
+    }
+};
+
+std::vector<char *> PointerVector(std::vector<std::string> &asTexts)
+{
+    std::vector<char *> apsz;
+    for (std::string &s : asTexts)
+        apsz.push_back(&s[0]);
+    apsz.push_back(nullptr);
+    return apsz;
+}
+
+/* Between fork and exec only async-signal-safe calls. */
+[[noreturn]] void StartChild(int fdOut, int fdErr, const RunOptions &options, char **apszArgv,
+                             char **apszEnv)
+{
+    int fdIn = open("/dev/null", O_RDONLY);
+    if (fdIn < 0 || dup2(fdIn, STDIN_FILENO) < 0 || dup2(fdOut, STDOUT_FILENO) < 0 ||
+        dup2(fdErr, STDERR_FILENO) < 0)
+        _exit(126);
+    if (options.nAddressSpaceLimit != 0)
+    {
+        struct rlimit limit;
+        limit.rlim_cur = options.nAddressSpaceLimit;
+        limit.rlim_max = options.nAddressSpaceLimit;
+        if (setrlimit(RLIMIT_AS, &limit) != 0)
+            _exit(126);
+    }
+    execve(apszArgv[0], apszArgv, apszEnv);
+    _exit(127);
+}
+
+} // namespace
+
+RunResult RunProgram(const std::vector<std::string> &asArgs, const std::vector<std::string> &asEnv,
+                     const RunOptions &options)
+{
+    std::vector<std::string> asArgv{g_szProgram};
+    asArgv.insert(asArgv.end(), asArgs.begin(), asArgs.end());
+    const char *szPath = getenv("PATH");
+    std::vector<std::string> asEnvp{std::string("PATH=") + (szPath ? szPath : ""), "LC_ALL=C"};
+    asEnvp.insert(asEnvp.end(), asEnv.begin(), asEnv.end());
+    std::vector<char *> apszArgv = PointerVector(asArgv);
+    std::vector<char *> apszEnv = PointerVector(asEnvp);
+
+    Pipe out, err;
+    pid_t pid = fork();
+    if (pid < 0)
+        throw std::runtime_error("fork failed");
+    if (pid == 0)
+        StartChild(out.afd[1], err.afd[1], options, apszArgv.data(), apszEnv.data());
+    out.CloseWrite();
+    err.CloseWrite();
+
+    RunResult result;
+    auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(options.nTimeoutMs);
+    struct pollfd apfd[2] = {{out.afd[0], POLLIN, 0}, {err.afd[0], POLLIN, 0}};
+    std::string *apsText[2] = {&result.sOut, &result.sErr};
+    int nOpen = 2;
+    while (nOpen > 0)
+    {
+        auto nLeft = std::chrono::duration_cast<std::chrono::milliseconds>(
+                         deadline - std::chrono::steady_clock::now())
+                         .count();
+        if (nLeft <= 0)
+        {
+            result.bTimedOut = true;
+            kill(pid, SIGKILL);
+            break;
+        }
+        int nReady = poll(apfd, 2, (int)nLeft);
+        if (nReady < 0 && errno == EINTR)
+            continue;
+        for (int n = 0; n < 2; ++n)
+        {
+            if (apfd[n].fd < 0 || apfd[n].revents == 0)
+                continue;
+            char ac[65536];
+            ssize_t nRead = read(apfd[n].fd, ac, sizeof ac);
+            if (nRead > 0)
+            {
+                apsText[n]->append(ac, (size_t)nRead);
+            }
+            else if (nRead == 0 || errno != EINTR)
+            {
+                apfd[n].fd = -1;
+                --nOpen;
+            }
+        }
+    }
+
+    int nWaitStatus = 0;
+    while (waitpid(pid, &nWaitStatus, 0) < 0 && errno == EINTR)
+    {
+    }
+    if (WIFEXITED(nWaitStatus))
+        result.nExitCode = WEXITSTATUS(nWaitStatus);
+    else if (WIFSIGNALED(nWaitStatus))
+        result.nSignal = WTERMSIG(nWaitStatus);
+    return result;
+}
+
+TempDir::TempDir()
+{
+    std::string sTemplate = (std::filesystem::temp_directory_path() / "zorvan-e2e-XXXXXX").string();
+    if (mkdtemp(&sTemplate[0]) == nullptr)
+        throw std::runtime_error("mkdtemp failed");
+    m_sPath = sTemplate;
+}
+
+TempDir::~TempDir()
+{
+    std::error_code error;
+    std::filesystem::remove_all(m_sPath, error);
+}
+
+std::vector<std::string> ReadLines(const std::string &sPath)
+{
+    std::vector<std::string> asLines;
+    std::ifstream file(sPath, std::ios::binary);
+    std::string sLine;
+    while (std::getline(file, sLine))
+        asLines.push_back(sLine);
+    return asLines;
+}
+
+std::string CallName(const std::string &sLine)
+{
+    return sLine.substr(0, sLine.find('('));
+}
+
+std::vector<std::string> CallNames(const std::vector<std::string> &asLines)
+{
+    std::vector<std::string> asNames;
+    for (const std::string &sLine : asLines)
+        asNames.push_back(CallName(sLine));
+    return asNames;
+}
+
+std::string CallArg(const std::string &sLine, const std::string &sArg, bool *pbFound)
+{
+    if (pbFound)
+        *pbFound = false;
+    bool bQuoted = false;
+    for (size_t n = 0; n < sLine.size(); ++n)
+    {
+        char c = sLine[n];
+        if (bQuoted)
+        {
+            if (c == '\\')
+                ++n;
+            else if (c == '"')
+                bQuoted = false;
+            continue;
+        }
+        if (c == '"')
+        {
+            bQuoted = true;
+            continue;
+        }
+        if (c != '(' && c != ' ')
+            continue;
+        if (sLine.compare(n + 1, sArg.size(), sArg) != 0 || n + 1 + sArg.size() >= sLine.size() ||
+            sLine[n + 1 + sArg.size()] != '=')
+            continue;
+        size_t nStart = n + 2 + sArg.size();
+        size_t nEnd = nStart;
+        bool bInText = false;
+        for (; nEnd < sLine.size(); ++nEnd)
+        {
+            char d = sLine[nEnd];
+            if (bInText)
+            {
+                if (d == '\\')
+                    ++nEnd;
+                else if (d == '"')
+                    bInText = false;
+            }
+            else if (d == '"')
+                bInText = true;
+            else if (d == ')' || d == ',')
+                break;
+        }
+        if (pbFound)
+            *pbFound = true;
+        return sLine.substr(nStart, nEnd - nStart);
+    }
+    return std::string();
+}
+
+std::string MatchCalls(const std::vector<std::string> &asLines,
+                       const std::vector<ExpectedCall> &asExpected)
+{
+    std::ostringstream why;
+    for (size_t n = 0; n < asExpected.size(); ++n)
+    {
+        std::istringstream words(asExpected[n]);
+        std::string sName;
+        words >> sName;
+        if (n >= asLines.size())
+        {
+            why << "call " << n << ": expected " << asExpected[n] << ", but the trace ends";
+            return why.str();
+        }
+        const std::string &sLine = asLines[n];
+        if (CallName(sLine) != sName)
+        {
+            why << "call " << n << ": expected " << asExpected[n] << ", got " << sLine;
+            return why.str();
+        }
+        std::string sPair;
+        while (words >> sPair)
+        {
+            size_t nEqual = sPair.find('=');
+            std::string sArg = sPair.substr(0, nEqual);
+            std::string sValue = sPair.substr(nEqual + 1);
+            bool bFound = false;
+            std::string sGot = CallArg(sLine, sArg, &bFound);
+            if (!bFound || sGot != sValue)
+            {
+                why << "call " << n << ": expected " << sArg << "=" << sValue << " in " << sLine;
+                return why.str();
+            }
+        }
+    }
+    if (asLines.size() > asExpected.size())
+        why << "unexpected further call " << asExpected.size() << ": "
+            << asLines[asExpected.size()];
+    return why.str();
+}
+
+std::string Box(const std::string &sText)
+{
+    std::string s = "[Zorvan example program]\n" + sText;
+    if (sText.empty() || sText.back() != '\n')
+        s += '\n';
+    return s;
+}
+
+namespace
+{
+
+/* Blanks inside the lines run 13 long, but the one before ".svf" in the
+   last line (12); "User" in the DMA lines is followed by a space and
+   three tabs. */
+const std::string S13(13, ' ');
+const std::string S12(12, ' ');
+
+} // namespace
+
+const std::string &UsageText()
+{
+    static const std::string sUsage =
+        "This example shows how to use the QT410/QT720/e:\r\n"
+        "Usage:\r\n"
+        "ZorvanExampleC <slot|address> <operation> <[parameter]>\r\n"
+        "\r\n"
+        "Where :<slot> - Under Windows: PCI/PXI slot number as shown by the PXI" +
+        S13 + "explorer\r\n" + "<address> - Under Linux: Bus/device as displayed with lspci" + S13 +
+        "utility\r\n" + "<operation> - one of the following:\r\n" +
+        "\tLOAD_VOLATILE <parameter>=Load Volatile FPGA configuration from" + S13 +
+        "the specified file\r\n" +
+        "\tLOAD_EEPROM <parameter>=Load EEPROM FPGA configuration from the" + S13 +
+        "specified file\r\n" + "\tREAD_REG <parameter>=Read FPGA Register from the specified" +
+        S13 + "offset\r\n" + "\tREAD_MEM <parameter>=Read FPGA Memory from the specified" + S13 +
+        "offset\r\n" + "\tWRITE_REG <parameter>=Write FPGA Register to the specified" + S13 +
+        "offset\r\n" + "\tWRITE_MEM <parameter>=Write FPGA Memory to the specified" + S13 +
+        "offset\r\n" + "\tIOBANKBYPASS <paramater>=Route IO Bank to Expansion Board" + S13 +
+        "or IO Connector (0-15), function suported only by QT410/QT410E\r\n" +
+        "\tINTERRUPT=prints when interrupt is received, use" + S13 +
+        "ZorvanExampleIRQx250ms.rpd\r\n" +
+        "\tDMA_READ<parameter>=Read the specified number of bytes from the User \t\t\tFLEX FPGA "
+        "memory\r\n" +
+        "\tDMA_WRITE<parameter>=Write the specified number of bytes to the User \t\t\tFLEX FPGA "
+        "memory\r\n" +
+        "\tSUM=Print Board Summary information\r\n" + "\r\n" +
+        "The example should be run from the Windows command" + S13 + "prompt/Linux terminal.\r\n" +
+        "\tExamples:\r\n" + "\t./ZorvanExampleC 7 LOAD_VOLATILE \"ZORVANExample-Tutorial.svf\"" +
+        S13 + "(under Windows, slot 7)\r\n" +
+        "\t./ZorvanExampleC 0x60c LOAD_VOLATILE \"ZORVANExample-Tutorial" + S12 +
+        ".svf\" (under Linux, bus 6 device 12)\r\n";
+    return sUsage;
+}

@@ -1,0 +1,90 @@
+/*
+ * Harness.h - runs the built program as a child process and reads what it
+ * left behind: exit code, standard output and error byte for byte, and the
+ * driver calls written to a trace or record file.
+ */
+#ifndef ZORVAN_E2E_HARNESS_H
+#define ZORVAN_E2E_HARNESS_H
+
+#include <string>
+#include <utility>
+#include <vector>
+
+/* Paths that CMake hands to the tests. */
+extern const char *const g_szProgram;
+extern const char *const g_szRecordingDriverDir;
+extern const char *const g_szSamplesDir;
+
+struct RunResult
+{
+    int nExitCode = -1; /* the exit code, or -1 if the child did not exit */
+    int nSignal = 0;    /* the signal that ended the child, or 0 */
+    bool bTimedOut = false;
+    std::string sOut;
+    std::string sErr;
+};
+
+struct RunOptions
+{
+    int nTimeoutMs = 30000;
+    /* 0: no limit. */
+    unsigned long long nAddressSpaceLimit = 0;
+};
+
+/* Runs the program with the arguments after argv[0] and an environment of
+   the caller's PATH, LC_ALL=C and asEnv ("NAME=value") alone, standard
+   input /dev/null. A child that outlives the time-out is killed. */
+RunResult RunProgram(const std::vector<std::string> &asArgs, const std::vector<std::string> &asEnv,
+                     const RunOptions &options = RunOptions());
+
+/* A fresh folder under the system's temporary folder, removed with all it
+   holds when the object goes. */
+class TempDir
+{
+  public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir &) = delete;
+    TempDir &operator=(const TempDir &) = delete;
+    const std::string &Path() const
+    {
+        return m_sPath;
+    }
+    std::string File(const std::string &sName) const
+    {
+        return m_sPath + "/" + sName;
+    }
+
+  private:
+    std::string m_sPath;
+};
+
+/* The file's lines without their line ends; none when it does not exist. */
+std::vector<std::string> ReadLines(const std::string &sPath);
+
+/* The function name of a trace line: the text before "(". */
+std::string CallName(const std::string &sLine);
+std::vector<std::string> CallNames(const std::vector<std::string> &asLines);
+
+/* The value of argument sArg in a trace line ("nSlot", "*pdwData",
+   "nStatus"): the text after "sArg=" up to the next ", " or ")" outside
+   quotes; a quoted text comes back with its quotes. bFound tells whether
+   it is there at all. */
+std::string CallArg(const std::string &sLine, const std::string &sArg, bool *pbFound = nullptr);
+
+/* What one expected call must show: its name and some argument values,
+   written "Name arg=value arg=value". */
+typedef std::string ExpectedCall;
+
+/* Empty when the lines are exactly the expected calls in order, each with
+   the given values; otherwise a text that says where they part. */
+std::string MatchCalls(const std::vector<std::string> &asLines,
+                       const std::vector<ExpectedCall> &asExpected);
+
+/* One message box as the terminal stand-in writes it. */
+std::string Box(const std::string &sText);
+
+/* The usage text, 23 lines. */
+const std::string &UsageText();
+
+#endif /* ZORVAN_E2E_HARNESS_H */

@@ -1,0 +1,81 @@
+/*
+ * ProgramTest.h - the fixture of the end-to-end tests: one temporary
+ * folder per test for the driver's trace, and runs of the program against
+ * the simulated board or the recording driver.
+ */
+#ifndef ZORVAN_E2E_PROGRAM_TEST_H
+#define ZORVAN_E2E_PROGRAM_TEST_H
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Harness.h"
+
+class ProgramTest : public ::testing::Test
+{
+  protected:
+    /* Against the simulated board, tracing every call. */
+    RunResult RunSim(const std::vector<std::string> &asArgs,
+                     const std::vector<std::string> &asControls = {},
+                     const RunOptions &options = RunOptions())
+    {
+        std::vector<std::string> asEnv = asControls;
+        asEnv.push_back("ZORVAN_SIM_TRACE=" + TraceFile());
+        return Checked(RunProgram(asArgs, asEnv, options));
+    }
+
+    /* Against the recording driver, swapped in by LD_LIBRARY_PATH. The
+       simulated board's trace is set too, to show that it stays empty. */
+    RunResult RunRecording(const std::vector<std::string> &asArgs,
+                           const std::vector<std::string> &asControls = {})
+    {
+        std::vector<std::string> asEnv = asControls;
+        asEnv.push_back(std::string("LD_LIBRARY_PATH=") + g_szRecordingDriverDir);
+        asEnv.push_back("ZORVAN_RECORD_FILE=" + RecordFile());
+        asEnv.push_back("ZORVAN_SIM_TRACE=" + TraceFile());
+        return Checked(RunProgram(asArgs, asEnv));
+    }
+
+    std::string TraceFile() const
+    {
+        return m_dir.File("trace.txt");
+    }
+    std::string RecordFile() const
+    {
+        return m_dir.File("record.txt");
+    }
+    std::vector<std::string> Trace() const
+    {
+        return ReadLines(TraceFile());
+    }
+    std::vector<std::string> Record() const
+    {
+        return ReadLines(RecordFile());
+    }
+    std::string Sample(const std::string &sName) const
+    {
+        return std::string(g_szSamplesDir) + "/" + sName;
+    }
+
+  private:
+    /* Every run must end by itself with an exit code: no crash, no hang. */
+    static RunResult Checked(const RunResult &result)
+    {
+        EXPECT_FALSE(result.bTimedOut) << "the program hung; stdout:\n" << result.sOut;
+        EXPECT_EQ(result.nSignal, 0) << "the program was killed by a signal; stderr:\n"
+                                     << result.sErr;
+        return result;
+    }
+
+    TempDir m_dir;
+};
+
+/* "FPGA Done (Status=S)\r\n" */
+inline std::string ClosingLine(int nStatus)
+{
+    return "FPGA Done (Status=" + std::to_string(nStatus) + ")\r\n";
+}
+
+#endif /* ZORVAN_E2E_PROGRAM_TEST_H */
