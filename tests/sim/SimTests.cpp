@@ -489,6 +489,7 @@ TEST_F(Sim, MemoryIsMappedOnlyWhenTouched)
 
 TEST_F(Sim, HostThatCannotBackTheMemoryGetsNoMemory)
 {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(ReadMemoryUnderAddressLimit(), testing::ExitedWithCode(0),
                 "cannot back the 1024 MiB memory of QT720 in slot 7");
 }
@@ -614,6 +615,7 @@ TEST_F(Sim, Type1BoardsRaiseEventsOnTheirPeriod)
 
 TEST_F(Sim, ProcessExitWithEventsEnabledEndsCleanly)
 {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(ExitWithEventsEnabled(), testing::ExitedWithCode(3), "");
 }
 
