@@ -526,7 +526,9 @@ TEST_P(SimDelivery, PulseRaisesEventOnce)
 }
 INSTANTIATE_TEST_SUITE_P(Modes, SimDelivery,
                          ::testing::Values(std::make_pair("both", 3), std::make_pair("callback", 1),
-                                           std::make_pair("wait", 2)));
+                                           std::make_pair("wait", 2)),
+                         [](const ::testing::TestParamInfo<std::pair<const char *, int>> &info)
+                         { return std::string(info.param.first); });
 
 TEST_F(Sim, PulseNeedsARisingEdgeAndAnEnabledEvent)
 {
