@@ -494,7 +494,7 @@ TEST_F(Sim, HostThatCannotBackTheMemoryGetsNoMemory)
                 "cannot back the 1024 MiB memory of QT720 in slot 7");
 }
 
-class SimDelivery : public Sim, public ::testing::WithParamInterface<std::pair<const char *, int>>
+class SimDelivery : public Sim, public ::testing::WithParamInterface<std::pair<std::string, int>>
 {
 };
 
@@ -525,10 +525,11 @@ TEST_P(SimDelivery, PulseRaisesEventOnce)
     EXPECT_FALSE(SimEventThreadRunningForTests()) << "disabling the last event stops the thread";
 }
 INSTANTIATE_TEST_SUITE_P(Modes, SimDelivery,
-                         ::testing::Values(std::make_pair("both", 3), std::make_pair("callback", 1),
-                                           std::make_pair("wait", 2)),
-                         [](const ::testing::TestParamInfo<std::pair<const char *, int>> &info)
-                         { return std::string(info.param.first); });
+                         ::testing::Values(std::make_pair(std::string("both"), 3),
+                                           std::make_pair(std::string("callback"), 1),
+                                           std::make_pair(std::string("wait"), 2)),
+                         [](const ::testing::TestParamInfo<std::pair<std::string, int>> &info)
+                         { return info.param.first; });
 
 TEST_F(Sim, PulseNeedsARisingEdgeAndAnEnabledEvent)
 {
