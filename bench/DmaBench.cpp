@@ -1,0 +1,226 @@
+/*
+ * DmaBench.cpp - times whole runs of the program's DMA tests against the
+ * simulated board and the two floor programs doing the same memory work,
+ * and prints medians, ratios, peak resident memory and growth with N.
+ *
+ *   DmaBench <ZorvanExampleC> <DmaFloorPlain> <DmaFloorTuned> [runs] [slot]
+ *
+ * Each command runs as a child process with its output thrown away; its
+ * wall time is taken around fork and wait, its peak resident memory from
+ * the child's rusage. The commands of one N take turns, run by run, so a
+ * drift of the machine falls on all of them alike. Exit code 0 when every
+ * target holds, 1 when one is missed, 2 when a command fails.
+ */
+#include <fcntl.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+static const uint64_t MIB = (uint64_t)1 << 20;
+
+struct SAMPLE
+{
+    double dSeconds;
+    uint64_t qwPeakBytes;
+};
+
+struct COMMAND
+{
+    const char *szName;
+    std::vector<std::string> vsArgs;
+    std::vector<SAMPLE> vSamples;
+};
+
+/* One run of the command; false when it cannot start or ends badly. */
+static bool RunOnce(const std::vector<std::string> &vsArgs, SAMPLE *pSample)
+{
+    std::vector<char *> vszArgv;
+    for (const std::string &s : vsArgs)
+        vszArgv.push_back(const_cast<char *>(s.c_str()));
+    vszArgv.push_back(NULL);
+
+    auto tStart = std::chrono::steady_clock::now();
+    pid_t pid = fork();
+    if (pid < 0)
+        return false;
+    if (pid == 0)
+    {
+        int fdNull = open("/dev/null", O_WRONLY);
+        if (fdNull >= 0)
+        {
+            dup2(fdNull, STDOUT_FILENO);
+            close(fdNull);
+        }
+        execv(vszArgv[0], vszArgv.data());
+        _exit(127);
+    }
+    int nWaitStatus = 0;
+    struct rusage usage;
+    if (wait4(pid, &nWaitStatus, 0, &usage) != pid)
+        return false;
+    auto tEnd = std::chrono::steady_clock::now();
+
+    pSample->dSeconds = std::chrono::duration<double>(tEnd - tStart).count();
+    pSample->qwPeakBytes = (uint64_t)usage.ru_maxrss * 1024;
+    if (!WIFEXITED(nWaitStatus) || WEXITSTATUS(nWaitStatus) != 0)
+    {
+        fprintf(stderr, "DmaBench: \"%s %s\" ended with wait status 0x%x\n", vsArgs[0].c_str(),
+                vsArgs.size() > 1 ? vsArgs[1].c_str() : "", nWaitStatus);
+        return false;
+    }
+    return true;
+}
+
+static double MedianSeconds(const std::vector<SAMPLE> &vSamples)
+{
+    std::vector<double> vd;
+    for (const SAMPLE &sample : vSamples)
+        vd.push_back(sample.dSeconds);
+    std::sort(vd.begin(), vd.end());
+    size_t n = vd.size();
+    return n % 2 ? vd[n / 2] : (vd[n / 2 - 1] + vd[n / 2]) / 2;
+}
+
+static uint64_t PeakBytes(const std::vector<SAMPLE> &vSamples)
+{
+    uint64_t qwPeak = 0;
+    for (const SAMPLE &sample : vSamples)
+        qwPeak = std::max(qwPeak, sample.qwPeakBytes);
+    return qwPeak;
+}
+
+static const char *Verdict(bool bMet)
+{
+    return bMet ? "met" : "MISSED";
+}
+
+int main(int argc, char *argv[])
+{
+    if (argc < 4 || argc > 6)
+    {
+        fprintf(stderr,
+                "usage: %s <ZorvanExampleC> <DmaFloorPlain> <DmaFloorTuned> [runs] [slot]\n",
+                argv[0]);
+        return 2;
+    }
+    std::string sProgram = argv[1];
+    std::string sPlain = argv[2];
+    std::string sTuned = argv[3];
+    int nLargeRuns = argc > 4 ? atoi(argv[4]) : 7;
+    std::string sSlot = argc > 5 ? argv[5] : "7";
+    if (nLargeRuns < 5)
+    {
+        fprintf(stderr, "DmaBench: at least 5 runs at 1 GiB\n");
+        return 2;
+    }
+
+    const uint64_t aqwSizes[] = {1 * MIB, 64 * MIB, 1024 * MIB};
+    const int nSizes = 3;
+    double adRead[nSizes], adWrite[nSizes], adPlain[nSizes], adTuned[nSizes];
+    bool bAllMet = true;
+
+    printf("DMA benchmark: %s, slot %s, medians of whole runs\n\n", sProgram.c_str(),
+           sSlot.c_str());
+    for (int n = 0; n < nSizes; n++)
+    {
+        std::string sBytes = std::to_string(aqwSizes[n]);
+        /* Small runs are over in milliseconds; more of them steady the median. */
+        int nRuns = aqwSizes[n] >= 1024 * MIB ? nLargeRuns : 3 * nLargeRuns;
+        std::vector<COMMAND> vCommands = {
+            {"DMA_READ", {sProgram, sSlot, "DMA_READ", sBytes}, {}},
+            {"DMA_WRITE", {sProgram, sSlot, "DMA_WRITE", sBytes}, {}},
+            {"plain floor", {sPlain, sBytes}, {}},
+            {"tuned floor", {sTuned, sBytes}, {}},
+        };
+        for (int nRun = 0; nRun < nRuns; nRun++)
+            for (COMMAND &command : vCommands)
+            {
+                SAMPLE sample;
+                if (!RunOnce(command.vsArgs, &sample))
+                    return 2;
+                command.vSamples.push_back(sample);
+            }
+
+        adRead[n] = MedianSeconds(vCommands[0].vSamples);
+        adWrite[n] = MedianSeconds(vCommands[1].vSamples);
+        adPlain[n] = MedianSeconds(vCommands[2].vSamples);
+        adTuned[n] = MedianSeconds(vCommands[3].vSamples);
+        uint64_t qwRssLimit = 3 * aqwSizes[n] + 16 * MIB;
+
+        printf("N = %llu MiB (%llu bytes), %d runs each\n", (unsigned long long)(aqwSizes[n] / MIB),
+               (unsigned long long)aqwSizes[n], nRuns);
+        printf("  %-12s %10s %8s %8s %10s", "command", "median ms", "/plain", "/tuned", "peak MiB");
+        if (n > 0)
+            printf(" %12s", "growth");
+        printf("\n");
+        double *apdTimes[] = {adRead, adWrite, adPlain, adTuned};
+        for (int nCommand = 0; nCommand < 4; nCommand++)
+        {
+            const COMMAND &command = vCommands[nCommand];
+            double dMedian = apdTimes[nCommand][n];
+            uint64_t qwPeak = PeakBytes(command.vSamples);
+            printf("  %-12s %10.1f %8.3f %8.3f %10.1f", command.szName, dMedian * 1e3,
+                   dMedian / adPlain[n], dMedian / adTuned[n], (double)qwPeak / MIB);
+            if (n > 0)
+                printf(" %7.2fx/%.0fx", dMedian / apdTimes[nCommand][n - 1],
+                       (double)aqwSizes[n] / aqwSizes[n - 1]);
+            if (nCommand < 2 && qwPeak > qwRssLimit)
+            {
+                printf("  peak above 3N+16 MiB = %.0f MiB", (double)qwRssLimit / MIB);
+                bAllMet = false;
+            }
+            printf("\n");
+        }
+        printf("\n");
+    }
+
+    /* A run that touches no board memory. */
+    COMMAND sum = {"SUM", {sProgram, sSlot, "SUM"}, {}};
+    for (int nRun = 0; nRun < 3 * nLargeRuns; nRun++)
+    {
+        SAMPLE sample;
+        if (!RunOnce(sum.vsArgs, &sample))
+            return 2;
+        sum.vSamples.push_back(sample);
+    }
+    double dSum = MedianSeconds(sum.vSamples);
+    uint64_t qwSumPeak = PeakBytes(sum.vSamples);
+    printf("SUM: median %.1f ms, peak %.1f MiB (%d runs)\n\n", dSum * 1e3, (double)qwSumPeak / MIB,
+           3 * nLargeRuns);
+
+    const int nLarge = nSizes - 1;
+    double dGrowthLimit = 1.2;
+    double dSizeGrowth = (double)aqwSizes[nLarge] / aqwSizes[1];
+    bool bReadFast = adRead[nLarge] <= 1.15 * adTuned[nLarge];
+    bool bWriteFast = adWrite[nLarge] <= 1.15 * adTuned[nLarge];
+    double dReadGrowth = adRead[nLarge] / adRead[1] / dSizeGrowth;
+    double dWriteGrowth = adWrite[nLarge] / adWrite[1] / dSizeGrowth;
+    bool bLinear = dReadGrowth <= dGrowthLimit && dReadGrowth >= 1 / dGrowthLimit &&
+                   dWriteGrowth <= dGrowthLimit && dWriteGrowth >= 1 / dGrowthLimit;
+    /* "A few milliseconds and no board memory": the board's 1 GiB would
+       show as hundreds of MiB resident. */
+    bool bSumCheap = dSum <= 0.010 && qwSumPeak <= 16 * MIB;
+
+    printf("Targets\n");
+    printf("  DMA_READ 1 GiB <= 1.15 x tuned floor:  %.3f  %s\n", adRead[nLarge] / adTuned[nLarge],
+           Verdict(bReadFast));
+    printf("  DMA_WRITE 1 GiB <= 1.15 x tuned floor: %.3f  %s\n", adWrite[nLarge] / adTuned[nLarge],
+           Verdict(bWriteFast));
+    printf("  time per byte 1 GiB / 64 MiB within 20 %%: DMA_READ %.3f, DMA_WRITE %.3f  %s\n",
+           dReadGrowth, dWriteGrowth, Verdict(bLinear));
+    printf("  peak RSS of DMA runs <= 3N + 16 MiB: %s\n", Verdict(bAllMet));
+    printf("  SUM <= 10 ms and <= 16 MiB: %.1f ms, %.1f MiB  %s\n", dSum * 1e3,
+           (double)qwSumPeak / MIB, Verdict(bSumCheap));
+
+    bAllMet = bAllMet && bReadFast && bWriteFast && bLinear && bSumCheap;
+    return bAllMet ? 0 : 1;
+}

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Builds the floor programs and the benchmark driver, then times the DMA
+# tests of the program in the given build tree against them.
+#
+#   bench/run-dma-bench.sh [build-dir] [runs at 1 GiB]
+#
+# build-dir defaults to build-release (a Release build of the project:
+# cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DZORVAN_BUILD_TESTS=OFF).
+# The benchmark's own build goes to build-bench beside it. Exit code 0 when
+# every target holds, 1 when one is missed, 2 when something fails to run.
+set -euo pipefail
+repo="$(cd "$(dirname "$0")/.." && pwd)"
+build="${1:-$repo/build-release}"
+runs="${2:-7}"
+bench_build="$repo/build-bench"
+
+program="$build/bin/ZorvanExampleC"
+if [ ! -x "$program" ]; then
+  echo "run-dma-bench.sh: no program at $program; build the project first" >&2
+  exit 2
+fi
+
+cmake -S "$repo/bench" -B "$bench_build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$bench_build" >/dev/null
+
+echo "Machine: $(nproc) cores, $(free -g | awk '/^Mem:/ {print $2}') GiB memory," \
+  "transparent huge pages: $(cat /sys/kernel/mm/transparent_hugepage/enabled 2>/dev/null || echo unknown)," \
+  "defrag: $(cat /sys/kernel/mm/transparent_hugepage/defrag 2>/dev/null || echo unknown)"
+echo "Kernel: $(uname -r); compiler of the floors: $(c++ --version | head -n 1)"
+echo
+exec "$bench_build/DmaBench" "$program" "$bench_build/DmaFloorPlain" "$bench_build/DmaFloorTuned" "$runs"
