@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -191,10 +192,9 @@ std::vector<std::string> CallNames(const std::vector<std::string> &asLines)
     return asNames;
 }
 
-std::string CallArg(const std::string &sLine, const std::string &sArg, bool *pbFound)
+std::vector<std::string> CallArgs(const std::string &sLine, const std::string &sArg)
 {
-    if (pbFound)
-        *pbFound = false;
+    std::vector<std::string> asValues;
     bool bQuoted = false;
     for (size_t n = 0; n < sLine.size(); ++n)
     {
@@ -235,11 +235,18 @@ std::string CallArg(const std::string &sLine, const std::string &sArg, bool *pbF
             else if (d == ')' || d == ',')
                 break;
         }
-        if (pbFound)
-            *pbFound = true;
-        return sLine.substr(nStart, nEnd - nStart);
+        asValues.push_back(sLine.substr(nStart, nEnd - nStart));
+        n = nEnd - 1;
     }
-    return std::string();
+    return asValues;
+}
+
+std::string CallArg(const std::string &sLine, const std::string &sArg, bool *pbFound)
+{
+    std::vector<std::string> asValues = CallArgs(sLine, sArg);
+    if (pbFound)
+        *pbFound = !asValues.empty();
+    return asValues.empty() ? std::string() : asValues.back();
 }
 
 std::string MatchCalls(const std::vector<std::string> &asLines,
@@ -268,9 +275,8 @@ std::string MatchCalls(const std::vector<std::string> &asLines,
             size_t nEqual = sPair.find('=');
             std::string sArg = sPair.substr(0, nEqual);
             std::string sValue = sPair.substr(nEqual + 1);
-            bool bFound = false;
-            std::string sGot = CallArg(sLine, sArg, &bFound);
-            if (!bFound || sGot != sValue)
+            std::vector<std::string> asGot = CallArgs(sLine, sArg);
+            if (std::find(asGot.begin(), asGot.end(), sValue) == asGot.end())
             {
                 why << "call " << n << ": expected " << sArg << "=" << sValue << " in " << sLine;
                 return why.str();

@@ -66,10 +66,13 @@ std::vector<std::string> ReadLines(const std::string &sPath);
 std::string CallName(const std::string &sLine);
 std::vector<std::string> CallNames(const std::vector<std::string> &asLines);
 
-/* The value of argument sArg in a trace line ("nSlot", "*pdwData",
+/* The values of argument sArg in a trace line ("nSlot", "*pdwData",
    "nStatus"): the text after "sArg=" up to the next ", " or ")" outside
-   quotes; a quoted text comes back with its quotes. bFound tells whether
-   it is there at all. */
+   quotes; a quoted text comes back with its quotes. A buffer shows before
+   the arrow as <buffer> and after it with what the call wrote. */
+std::vector<std::string> CallArgs(const std::string &sLine, const std::string &sArg);
+/* The last of them, the value the call left; bFound tells whether there is
+   one at all. */
 std::string CallArg(const std::string &sLine, const std::string &sArg, bool *pbFound = nullptr);
 
 /* What one expected call must show: its name and some argument values,
@@ -77,7 +80,8 @@ std::string CallArg(const std::string &sLine, const std::string &sArg, bool *pbF
 typedef std::string ExpectedCall;
 
 /* Empty when the lines are exactly the expected calls in order, each with
-   the given values; otherwise a text that says where they part. */
+   the given values (any one of an argument's values); otherwise a text that says where they part.
+ */
 std::string MatchCalls(const std::vector<std::string> &asLines,
                        const std::vector<ExpectedCall> &asExpected);
 

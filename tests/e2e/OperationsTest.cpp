@@ -1,0 +1,566 @@
+/*
+ * OperationsTest.cpp - the operations run end to end against the simulated
+ * board: the driver calls made, in order and with their values, the
+ * output, the boxes and the exit code, on the main paths, after failures
+ * and on the edge cases that matter.
+ */
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "ProgramTest.h"
+
+namespace
+{
+
+const std::string ABORTING = "Aborting the program...";
+
+void ExpectCalls(const std::vector<std::string> &asTrace, const std::vector<ExpectedCall> &asCalls)
+{
+    std::string sWhy = MatchCalls(asTrace, asCalls);
+    EXPECT_TRUE(sWhy.empty()) << sWhy;
+}
+
+/* Linux keeps the low 8 bits of an exit code. */
+int ExitCode(int nStatus)
+{
+    return (nStatus & 0xFF) == 0 ? 1 : (nStatus & 0xFF);
+}
+
+/* ---- Exit codes after the closing line ---- */
+
+struct ClosingCase
+{
+    const char *szName;
+    std::vector<std::string> asArgs;
+    std::vector<std::string> asControls;
+    int nStatus;
+    int nExitCode;
+};
+
+void PrintTo(const ClosingCase &c, std::ostream *pOut)
+{
+    *pOut << c.szName;
+}
+
+class ClosingStatus : public ProgramTest, public ::testing::WithParamInterface<ClosingCase>
+{
+};
+
+TEST_P(ClosingStatus, BecomesTheExitCode)
+{
+    const ClosingCase &c = GetParam();
+    RunResult result = RunSim(c.asArgs, c.asControls);
+    EXPECT_EQ(result.sOut, ClosingLine(c.nStatus));
+    EXPECT_EQ(result.sErr, "");
+    EXPECT_EQ(result.nExitCode, c.nExitCode);
+    std::vector<std::string> asTrace = Trace();
+    ASSERT_FALSE(asTrace.empty());
+    EXPECT_EQ(CallArg(asTrace.back(), "nStatus"), std::to_string(c.nStatus));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ClosingStatus,
+    ::testing::Values(ClosingCase{"UnalignedRegisterRead", {"7", "READ_REG", "1"}, {}, -7, 249},
+                      ClosingCase{"Status256GivesOne",
+                                  {"7", "READ_REG", "0"},
+                                  {"ZORVAN_SIM_FAIL=ZorvanReadRegister:1:256"},
+                                  256,
+                                  1},
+                      ClosingCase{"StatusMinus256GivesOne",
+                                  {"7", "READ_MEM", "0"},
+                                  {"ZORVAN_SIM_FAIL=ZorvanReadMemory:1:-256"},
+                                  -256,
+                                  1},
+                      ClosingCase{"Status300GivesItsLowBits",
+                                  {"7", "WRITE_REG", "0"},
+                                  {"ZORVAN_SIM_FAIL=ZorvanWriteRegister:1:300"},
+                                  300,
+                                  44},
+                      ClosingCase{"EmptySlotLeavesNoHandle", {"5", "READ_REG", "0"}, {}, -2, 254}),
+    [](const ::testing::TestParamInfo<ClosingCase> &info)
+    { return std::string(info.param.szName); });
+
+/* ---- A failing checked call ends the run in the status check ---- */
+
+struct AbortCase
+{
+    const char *szName;
+    std::vector<std::string> asArgs;
+    const char *szFailingCall;
+    int nCallNumber;
+    int nStatus;
+};
+
+void PrintTo(const AbortCase &c, std::ostream *pOut)
+{
+    *pOut << c.szName;
+}
+
+class CheckedFailure : public ProgramTest, public ::testing::WithParamInterface<AbortCase>
+{
+};
+
+TEST_P(CheckedFailure, ShowsTheDriverTextAndEndsWithTheStatus)
+{
+    const AbortCase &c = GetParam();
+    std::string sFail = std::string(c.szFailingCall) + ":" + std::to_string(c.nCallNumber) + ":" +
+                        std::to_string(c.nStatus);
+    RunResult result = RunSim(c.asArgs, {"ZORVAN_SIM_FAIL=" + sFail});
+
+    std::string sText = std::string(c.szFailingCall) +
+                        ": failure injected by ZORVAN_SIM_FAIL (status " +
+                        std::to_string(c.nStatus) + ")";
+    EXPECT_EQ(result.sOut, "");
+    EXPECT_EQ(result.sErr, Box(sText) + Box(ABORTING));
+    EXPECT_EQ(result.nExitCode, ExitCode(c.nStatus));
+
+    /* The failing call is the first to fail, and only the error-text query
+       follows it. */
+    std::vector<std::string> asTrace = Trace();
+    ASSERT_GE(asTrace.size(), 2u);
+    for (size_t n = 0; n + 2 < asTrace.size(); ++n)
+        EXPECT_EQ(CallArg(asTrace[n], "nStatus"), "0") << asTrace[n];
+    const std::string &sFailed = asTrace[asTrace.size() - 2];
+    EXPECT_EQ(CallName(sFailed), c.szFailingCall);
+    EXPECT_EQ(CallArg(sFailed, "nStatus"), std::to_string(c.nStatus));
+    ExpectCalls({asTrace.back()},
+                {"ZorvanGetErrorString nError=" + std::to_string(c.nStatus) + " nSize=128"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CheckedFailure,
+    ::testing::Values(
+        AbortCase{"Summary", {"7", "SUM"}, "ZorvanGetBoardSummary", 1, -5},
+        AbortCase{"SummaryStatus256", {"7", "SUM"}, "ZorvanGetBoardSummary", 1, 256},
+        AbortCase{"InterruptTypeQuery", {"7", "INTERRUPT"}, "ZorvanGetBoardType", 1, -2},
+        AbortCase{"DmaWriteTransfer", {"7", "DMA_WRITE", "64"}, "ZorvanDmaTransfer", 1, -14},
+        AbortCase{"DmaWriteReadBack", {"7", "DMA_WRITE", "64"}, "ZorvanRead", 1, -4},
+        AbortCase{"DmaReadModeOne", {"7", "DMA_READ", "64"}, "ZorvanWriteRegister", 4, -6},
+        AbortCase{"DmaReadLastModeWrite", {"7", "DMA_READ", "64"}, "ZorvanWriteRegister", 7, -1},
+        AbortCase{"DmaReadProgrammedWrite", {"7", "DMA_READ", "64"}, "ZorvanWrite", 1, -8},
+        AbortCase{"LoadStart", {"7", "LOAD_EEPROM", "x.svf"}, "ZorvanLoad", 1, -10}),
+    [](const ::testing::TestParamInfo<AbortCase> &info) { return std::string(info.param.szName); });
+
+TEST_F(ProgramTest, FailingErrorTextQueryStillNamesTheStatus)
+{
+    RunResult result = RunSim({"7", "SUM"}, {"ZORVAN_SIM_FAIL=ZorvanGetBoardSummary:1:-5",
+                                             "ZORVAN_SIM_ERROR_STRING_STATUS=-3"});
+    EXPECT_EQ(result.sOut, "");
+    EXPECT_EQ(result.nExitCode, ExitCode(-5));
+    const std::string sTitle = "[Zorvan example program]\n";
+    const std::string sTail = Box(ABORTING);
+    ASSERT_GT(result.sErr.size(), sTitle.size() + sTail.size());
+    EXPECT_EQ(result.sErr.substr(0, sTitle.size()), sTitle);
+    EXPECT_EQ(result.sErr.substr(result.sErr.size() - sTail.size()), sTail);
+    std::string sFirstBox =
+        result.sErr.substr(sTitle.size(), result.sErr.size() - sTitle.size() - sTail.size());
+    EXPECT_NE(sFirstBox.find("-5"), std::string::npos) << sFirstBox;
+    EXPECT_EQ(sFirstBox.find('\n'), sFirstBox.size() - 1) << "one line of text: " << sFirstBox;
+}
+
+/* ---- DMA tests ---- */
+
+/* The call sequence of DMA_READ or DMA_WRITE for byte count dwSize. */
+std::vector<ExpectedCall> DmaCalls(bool bRead, unsigned int dwSize)
+{
+    std::string sWords = std::to_string(dwSize / 4);
+    std::string sMode = "ZorvanWriteRegister nHandle=1 nOffset=1012 nSize=4 *pdwData=";
+    std::string sStart = "ZorvanWriteRegister nHandle=1 nOffset=1008 nSize=4 *pdwData=0";
+    std::string sCount =
+        "ZorvanWriteRegister nHandle=1 nOffset=1016 nSize=4 *pdwData=" + std::to_string(dwSize);
+    std::string sBlock =
+        " nHandle=1 nSpace=2 nOffset=0 padwData=<buffer> nWidth=4 nCount=" + sWords;
+    std::string sDma = "ZorvanDmaTransfer nHandle=1 nDirection=" + std::string(bRead ? "0" : "1") +
+                       " padwData=<buffer> nWidth=4 nCount=" + sWords +
+                       " nReserved1=0 nReserved2=0 nStatus=0";
+    std::vector<ExpectedCall> asCalls = {"ZorvanInitialize nSlot=7",
+                                         "ZorvanGetBoardType nHandle=1 *pnBoardType=3"};
+    if (bRead)
+        asCalls.insert(asCalls.end(),
+                       {sMode + "4", "ZorvanWrite" + sBlock, "ZorvanRead" + sBlock, sMode + "0",
+                        sStart, sMode + "1", sCount, sMode + "2", sDma, sMode + "0"});
+    else
+        asCalls.insert(asCalls.end(), {sStart, sMode + "1", sCount, sDma, sMode + "4",
+                                       "ZorvanRead" + sBlock, sMode + "0"});
+    return asCalls;
+}
+
+struct DmaSize
+{
+    const char *szName;
+    const char *szParam;
+    unsigned int dwSize;
+};
+
+void PrintTo(const DmaSize &c, std::ostream *pOut)
+{
+    *pOut << c.szName;
+}
+
+class DmaTest : public ProgramTest, public ::testing::WithParamInterface<std::tuple<bool, DmaSize>>
+{
+};
+
+TEST_P(DmaTest, MakesItsSequenceAndComparesEqual)
+{
+    bool bRead = std::get<0>(GetParam());
+    const DmaSize &size = std::get<1>(GetParam());
+    RunResult result = RunSim({"7", bRead ? "DMA_READ" : "DMA_WRITE", size.szParam});
+    EXPECT_EQ(result.sOut, ClosingLine(0));
+    EXPECT_EQ(result.sErr, "");
+    EXPECT_EQ(result.nExitCode, 0);
+    ExpectCalls(Trace(), DmaCalls(bRead, size.dwSize));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, DmaTest,
+    ::testing::Combine(::testing::Bool(),
+                       ::testing::Values(DmaSize{"Bytes64", "64", 64}, DmaSize{"Zero", "0", 0},
+                                         DmaSize{"One", "1", 1}, DmaSize{"Three", "3", 3},
+                                         DmaSize{"Four", "4", 4}, DmaSize{"Ten", "10", 10},
+                                         DmaSize{"NoDigits", "abc", 0},
+                                         DmaSize{"TrailingLetters", "12abc", 12},
+                                         DmaSize{"BlanksAndSign", " +8", 8},
+                                         DmaSize{"OneMiB", "1048576", 1048576})),
+    [](const ::testing::TestParamInfo<std::tuple<bool, DmaSize>> &info)
+    {
+        return std::string(std::get<0>(info.param) ? "Read_" : "Write_") +
+               std::get<1>(info.param).szName;
+    });
+
+struct CompareCase
+{
+    const char *szName;
+    const char *szKeyword;
+    std::string sControl;
+    std::string sLine;
+};
+
+void PrintTo(const CompareCase &c, std::ostream *pOut)
+{
+    *pOut << c.szName;
+}
+
+class DmaCompare : public ProgramTest, public ::testing::WithParamInterface<CompareCase>
+{
+};
+
+TEST_P(DmaCompare, ReportsTheFirstDifferenceOnlyAndEndsWithTwo)
+{
+    const CompareCase &c = GetParam();
+    RunResult result = RunSim({"7", c.szKeyword, "64"}, {c.sControl});
+    EXPECT_EQ(result.sOut, c.sLine + ClosingLine(0));
+    EXPECT_EQ(result.sErr, "");
+    EXPECT_EQ(result.nExitCode, c.sLine.empty() ? 0 : 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DmaCompare,
+    ::testing::Values(
+        CompareCase{"WriteCorruptWord5", "DMA_WRITE", "ZORVAN_SIM_CORRUPT_WORD=5",
+                    "Compare Failed: dw=5, padwDataWr[dw]=5, padwDataRd[dw]=4294967290\r\n"},
+        CompareCase{"ReadCorruptWord5", "DMA_READ", "ZORVAN_SIM_CORRUPT_WORD=5",
+                    "Compare Failed: dw=5, padwDataWr[dw]=5, padwDataRd[dw]=4294967290\r\n"},
+        CompareCase{"ReadCorruptLastWord", "DMA_READ", "ZORVAN_SIM_CORRUPT_WORD=15",
+                    "Compare Failed: dw=15, padwDataWr[dw]=15, padwDataRd[dw]=4294967280\r\n"},
+        CompareCase{"CorruptWordBeyondTheTransfer", "DMA_WRITE", "ZORVAN_SIM_CORRUPT_WORD=16", ""},
+        /* A transfer that moves nothing leaves board memory at 0: every
+           word but the first differs, and only word 1 is reported. */
+        CompareCase{"WriteTransferMovesNothing", "DMA_WRITE",
+                    "ZORVAN_SIM_FAIL=ZorvanDmaTransfer:1:0",
+                    "Compare Failed: dw=1, padwDataWr[dw]=1, padwDataRd[dw]=0\r\n"},
+        /* Mode 2 never set: the board does not serve the transfer and the
+           buffer reads all ones. */
+        CompareCase{"ReadModeTwoNeverSet", "DMA_READ", "ZORVAN_SIM_FAIL=ZorvanWriteRegister:6:0",
+                    "Compare Failed: dw=0, padwDataWr[dw]=0, padwDataRd[dw]=4294967295\r\n"}),
+    [](const ::testing::TestParamInfo<CompareCase> &info)
+    { return std::string(info.param.szName); });
+
+TEST_F(ProgramTest, DmaBuffersThatCannotBeAllocatedEndWithFive)
+{
+    /* -1 reads as 4294967295 bytes; the address space is kept small so the
+       allocation fails. */
+    RunOptions options;
+    options.nAddressSpaceLimit = 512ull << 20;
+    RunResult result = RunSim({"7", "DMA_WRITE", "-1"}, {}, options);
+    EXPECT_EQ(result.nExitCode, 5);
+    EXPECT_EQ(result.sOut, "");
+    EXPECT_EQ(result.sErr.rfind("[Zorvan example program]\n", 0), 0u) << result.sErr;
+    EXPECT_NE(result.sErr.find("4294967295"), std::string::npos) << result.sErr;
+    ExpectCalls(Trace(), {"ZorvanInitialize nSlot=7", "ZorvanGetBoardType"});
+}
+
+/* ---- Operations that a board type does not offer ---- */
+
+struct RefusalCase
+{
+    const char *szName;
+    std::vector<std::string> asArgs;
+    std::vector<std::string> asControls;
+    int nBoardType;
+};
+
+void PrintTo(const RefusalCase &c, std::ostream *pOut)
+{
+    *pOut << c.szName;
+}
+
+class BoardTypeRefused : public ProgramTest, public ::testing::WithParamInterface<RefusalCase>
+{
+};
+
+TEST_P(BoardTypeRefused, BoxNamesTheTypeAndEndsWithThree)
+{
+    const RefusalCase &c = GetParam();
+    RunResult result = RunSim(c.asArgs, c.asControls);
+    EXPECT_EQ(result.nExitCode, 3);
+    EXPECT_EQ(result.sOut, "");
+    /* One box, naming the operation and the type code. */
+    const std::string sTitle = "[Zorvan example program]\n";
+    ASSERT_EQ(result.sErr.rfind(sTitle, 0), 0u) << result.sErr;
+    EXPECT_EQ(result.sErr.find(sTitle, 1), std::string::npos) << result.sErr;
+    EXPECT_NE(result.sErr.find("not supported"), std::string::npos) << result.sErr;
+    EXPECT_NE(result.sErr.find(c.asArgs[1]), std::string::npos) << result.sErr;
+    std::string sType = "type " + std::to_string(c.nBoardType);
+    size_t nAt = result.sErr.find(sType);
+    ASSERT_NE(nAt, std::string::npos) << result.sErr;
+    EXPECT_FALSE(isdigit((unsigned char)result.sErr[nAt + sType.size()])) << result.sErr;
+    ExpectCalls(Trace(), {"ZorvanInitialize", "ZorvanGetBoardType nHandle=1"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BoardTypeRefused,
+    ::testing::Values(
+        RefusalCase{"DmaReadType1", {"1", "DMA_READ", "64"}, {}, 1},
+        RefusalCase{"DmaWriteType2", {"2", "DMA_WRITE", "64"}, {}, 2},
+        RefusalCase{"DmaWriteType0", {"7", "DMA_WRITE", "64"}, {"ZORVAN_SIM_BOARD_TYPE=0"}, 0},
+        RefusalCase{"DmaReadTypeMinus1", {"7", "DMA_READ", "64"}, {"ZORVAN_SIM_BOARD_TYPE=-1"}, -1},
+        RefusalCase{"DmaWriteType5", {"8", "DMA_WRITE", "64"}, {"ZORVAN_SIM_BOARD_TYPE=5"}, 5},
+        RefusalCase{"BypassType3", {"7", "IOBANKBYPASS", "5"}, {}, 3},
+        RefusalCase{"BypassType4", {"8", "IOBANKBYPASS", "5"}, {}, 4},
+        RefusalCase{"BypassType0", {"1", "IOBANKBYPASS", "5"}, {"ZORVAN_SIM_BOARD_TYPE=0"}, 0},
+        RefusalCase{
+            "BypassType258", {"1", "IOBANKBYPASS", "5"}, {"ZORVAN_SIM_BOARD_TYPE=258"}, 258},
+        /* The failed query writes no type: the type stays 0. */
+        RefusalCase{"BypassTypeQueryFails",
+                    {"1", "IOBANKBYPASS", "5"},
+                    {"ZORVAN_SIM_FAIL=ZorvanGetBoardType:1:-4"},
+                    0}),
+    [](const ::testing::TestParamInfo<RefusalCase> &info)
+    { return std::string(info.param.szName); });
+
+/* ---- I/O bank routing ---- */
+
+struct BypassCase
+{
+    const char *szName;
+    const char *szSlot;
+    const char *szParam;
+    int nValue;
+};
+
+void PrintTo(const BypassCase &c, std::ostream *pOut)
+{
+    *pOut << c.szName;
+}
+
+class Bypass : public ProgramTest, public ::testing::WithParamInterface<BypassCase>
+{
+};
+
+TEST_P(Bypass, RoutesTheLowEightBits)
+{
+    const BypassCase &c = GetParam();
+    RunResult result = RunSim({c.szSlot, "IOBANKBYPASS", c.szParam});
+    EXPECT_EQ(result.sOut, ClosingLine(0));
+    EXPECT_EQ(result.sErr, "");
+    EXPECT_EQ(result.nExitCode, 0);
+    ExpectCalls(Trace(), {"ZorvanInitialize", "ZorvanGetBoardType nHandle=1",
+                          "ZorvanSetExpansionBoardBypass nHandle=1 nValue=" +
+                              std::to_string(c.nValue) + " nStatus=0"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Bypass,
+                         ::testing::Values(BypassCase{"Five", "1", "5", 5},
+                                           BypassCase{"Sixteen", "1", "16", 16},
+                                           BypassCase{"Wraps256", "1", "256", 0},
+                                           BypassCase{"Wraps300", "2", "300", 44},
+                                           BypassCase{"MinusOne", "1", "-1", 255},
+                                           BypassCase{"HexadecimalIsZero", "1", "0x5", 0},
+                                           BypassCase{"TrailingLetters", "2", "15abc", 15},
+                                           BypassCase{"LinuxAddress", "0x60c", "7", 7}),
+                         [](const ::testing::TestParamInfo<BypassCase> &info)
+                         { return std::string(info.param.szName); });
+
+TEST_F(ProgramTest, BypassFailureShowsOnlyInTheClosingLine)
+{
+    RunResult result =
+        RunSim({"1", "IOBANKBYPASS", "5"}, {"ZORVAN_SIM_FAIL=ZorvanSetExpansionBoardBypass:1:-18"});
+    EXPECT_EQ(result.sOut, ClosingLine(-18));
+    EXPECT_EQ(result.sErr, "");
+    EXPECT_EQ(result.nExitCode, ExitCode(-18));
+}
+
+/* ---- Configuration load ---- */
+
+TEST_F(ProgramTest, LoadPrintsEveryAnswerButTheFirst)
+{
+    std::string sFile = Sample("ZORVANExample-Tutorial.svf");
+    RunResult result = RunSim({"7", "LOAD_VOLATILE", sFile}, {"ZORVAN_SIM_LOAD_SCRIPT=10,40,100"});
+    EXPECT_EQ(result.sOut, "FPGA Loading in progress, 40 Percent Complete\r\n"
+                           "FPGA Loading in progress, 100 Percent Complete\r\n" +
+                               ClosingLine(0));
+    EXPECT_EQ(result.sErr, "");
+    EXPECT_EQ(result.nExitCode, 0);
+    ExpectCalls(Trace(),
+                {"ZorvanInitialize nSlot=7",
+                 "ZorvanLoad nHandle=1 nTarget=0 szFileName=\"" + sFile + "\" nMode=1 nStatus=0",
+                 "ZorvanLoadStatus nHandle=1 *pnPercent=10", "ZorvanLoadStatus *pnPercent=40",
+                 "ZorvanLoadStatus *pnPercent=100"});
+}
+
+TEST_F(ProgramTest, LoadCompleteAtTheFirstQueryPrintsNoProgress)
+{
+    std::string sFile = Sample("ZorvanExampleIRQx250ms.rpd");
+    RunResult result = RunSim({"7", "LOAD_EEPROM", sFile}, {"ZORVAN_SIM_LOAD_SCRIPT=100"});
+    EXPECT_EQ(result.sOut, ClosingLine(0));
+    EXPECT_EQ(result.nExitCode, 0);
+    ExpectCalls(Trace(), {"ZorvanInitialize", "ZorvanLoad nTarget=1 nMode=1",
+                          "ZorvanLoadStatus *pnPercent=100 nStatus=0"});
+}
+
+TEST_F(ProgramTest, LoadEndingOnAFailedQueryReportsItsStatus)
+{
+    /* Lower-case keyword; the file name keeps its case. */
+    std::string sFile = Sample("ZORVANExample-Tutorial.svf");
+    RunResult result = RunSim({"7", "load_volatile", sFile}, {"ZORVAN_SIM_LOAD_SCRIPT=100/-5"});
+    EXPECT_EQ(result.sOut, ClosingLine(-5));
+    EXPECT_EQ(result.sErr, "");
+    EXPECT_EQ(result.nExitCode, ExitCode(-5));
+    ExpectCalls(Trace(), {"ZorvanInitialize", "ZorvanLoad nTarget=0 szFileName=\"" + sFile + "\"",
+                          "ZorvanLoadStatus *pnPercent=100 nStatus=-5"});
+}
+
+TEST_F(ProgramTest, LoadOfAMissingFileShowsTheDriverText)
+{
+    RunResult result = RunSim({"7", "LOAD_VOLATILE", "NoSuchConfiguration.svf"});
+    EXPECT_EQ(result.sOut, "");
+    EXPECT_EQ(result.nExitCode, ExitCode(-9));
+    ASSERT_EQ(result.sErr.rfind("[Zorvan example program]\n", 0), 0u) << result.sErr;
+    EXPECT_NE(result.sErr.find("NoSuchConfiguration.svf"), std::string::npos) << result.sErr;
+    EXPECT_EQ(result.sErr.substr(result.sErr.size() - Box(ABORTING).size()), Box(ABORTING));
+    ExpectCalls(Trace(), {"ZorvanInitialize", "ZorvanLoad nStatus=-9", "ZorvanGetErrorString"});
+}
+
+TEST_F(ProgramTest, LoadWhoseProgressPasses100IsGivenUp)
+{
+    RunResult result = RunSim({"7", "LOAD_VOLATILE", Sample("ZORVANExample-Tutorial.svf")},
+                              {"ZORVAN_SIM_LOAD_SCRIPT=10,101"});
+    EXPECT_EQ(result.sOut, "FPGA Loading in progress, 101 Percent Complete\r\n");
+    EXPECT_EQ(result.nExitCode, 4);
+    EXPECT_NE(result.sErr.find("101 percent"), std::string::npos) << result.sErr;
+    EXPECT_EQ(result.sErr.substr(result.sErr.size() - Box(ABORTING).size()), Box(ABORTING));
+}
+
+TEST_F(ProgramTest, LoadFollowsRealProgressTo100)
+{
+    RunResult result = RunSim({"7", "LOAD_VOLATILE", Sample("ZORVANExample-Tutorial.svf")},
+                              {"ZORVAN_SIM_LOAD_VOLATILE_MS=1500"});
+    EXPECT_EQ(result.nExitCode, 0);
+    const std::string sLast = "FPGA Loading in progress, 100 Percent Complete\r\n" + ClosingLine(0);
+    ASSERT_GE(result.sOut.size(), sLast.size());
+    EXPECT_EQ(result.sOut.substr(result.sOut.size() - sLast.size()), sLast);
+    /* Each progress line, then one pause: the count of lines matches the
+       queries but the first. */
+    size_t nLines = 0;
+    for (size_t n = 0; (n = result.sOut.find("Percent Complete", n)) != std::string::npos; ++n)
+        ++nLines;
+    EXPECT_EQ(nLines + 1, Trace().size() - 2);
+}
+
+/* ---- Single-word access ---- */
+
+struct WordCase
+{
+    const char *szName;
+    const char *szKeyword;
+    const char *szParam;
+    int nOffset;
+    int nStatus;
+};
+
+void PrintTo(const WordCase &c, std::ostream *pOut)
+{
+    *pOut << c.szName;
+}
+
+class WordAccess : public ProgramTest, public ::testing::WithParamInterface<WordCase>
+{
+};
+
+TEST_P(WordAccess, MakesOneCallAtTheDecimalOffset)
+{
+    const WordCase &c = GetParam();
+    RunResult result = RunSim({"7", c.szKeyword, c.szParam});
+    EXPECT_EQ(result.sOut, ClosingLine(c.nStatus));
+    EXPECT_EQ(result.sErr, "");
+    EXPECT_EQ(result.nExitCode, c.nStatus == 0 ? 0 : ExitCode(c.nStatus));
+
+    static const char *const aszKeywords[][2] = {{"READ_REG", "ZorvanReadRegister"},
+                                                 {"READ_MEM", "ZorvanReadMemory"},
+                                                 {"WRITE_REG", "ZorvanWriteRegister"},
+                                                 {"WRITE_MEM", "ZorvanWriteMemory"}};
+    std::string sCall;
+    for (const auto &aszPair : aszKeywords)
+        if (std::string(aszPair[0]) == c.szKeyword)
+            sCall = aszPair[1];
+    sCall += " nHandle=1 nOffset=" + std::to_string(c.nOffset) + " nSize=4";
+    /* The command line carries no value: the word written is 0. */
+    if (c.szKeyword[0] == 'W')
+        sCall += " *pdwData=0";
+    sCall += " nStatus=" + std::to_string(c.nStatus);
+    ExpectCalls(Trace(), {"ZorvanInitialize nSlot=7", sCall});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WordAccess,
+    ::testing::Values(WordCase{"ReadRegister", "READ_REG", "16", 16, 0},
+                      WordCase{"ReadRegisterHexadecimalIsZero", "READ_REG", "0x10", 0, 0},
+                      WordCase{"ReadRegisterTrailingLetters", "READ_REG", "12abc", 12, 0},
+                      WordCase{"ReadRegisterLeadingBlanks", "READ_REG", "  8", 8, 0},
+                      WordCase{"ReadRegisterNegative", "READ_REG", "-4", -4, -6},
+                      WordCase{"ReadRegisterBeyondTheSpace", "READ_REG", "4096", 4096, -6},
+                      WordCase{"ReadRegisterUnaligned", "READ_REG", "2", 2, -7},
+                      WordCase{"ReadMemory", "READ_MEM", "1024", 1024, 0},
+                      WordCase{"ReadMemoryNegative", "READ_MEM", "-8", -8, -6},
+                      WordCase{"WriteRegister", "WRITE_REG", "16", 16, 0},
+                      WordCase{"WriteRegisterHexadecimalIsZero", "WRITE_REG", "0x20", 0, 0},
+                      WordCase{"WriteMemory", "WRITE_MEM", "64", 64, 0},
+                      WordCase{"WriteMemoryUnaligned", "WRITE_MEM", "65", 65, -7}),
+    [](const ::testing::TestParamInfo<WordCase> &info) { return std::string(info.param.szName); });
+
+/* ---- Board summary ---- */
+
+TEST_F(ProgramTest, SummaryPrintsTheDriverTextAndTheClosingLine)
+{
+    RunResult result = RunSim({"7", "sum", "ignored"});
+    EXPECT_EQ(result.nExitCode, 0);
+    EXPECT_EQ(result.sErr, "");
+    std::vector<std::string> asTrace = Trace();
+    ASSERT_EQ(asTrace.size(), 2u);
+    std::string sQuoted = CallArg(asTrace[1], "szSummary");
+    ASSERT_GE(sQuoted.size(), 2u) << asTrace[1];
+    /* The simulated board's summary holds no character that the trace
+       escapes. */
+    std::string sSummary = sQuoted.substr(1, sQuoted.size() - 2);
+    EXPECT_NE(sSummary.find("QT720"), std::string::npos);
+    EXPECT_EQ(result.sOut, "Board Summary: " + sSummary + ".\n" + ClosingLine(0));
+    ExpectCalls(asTrace, {"ZorvanInitialize nSlot=7",
+                          "ZorvanGetBoardSummary nHandle=1 szSummary=<buffer> nSize=512"});
+}
+
+} // namespace
