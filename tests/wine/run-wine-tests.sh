@@ -293,10 +293,9 @@ trace < <(
     echo "ZorvanInitialize(nSlot=7) -> *pnHandle=1, nStatus=0"
     echo "ZorvanGetBoardType(nHandle=1) -> *pnBoardType=3, nStatus=0"
     echo "ZorvanSetEvent(nHandle=1, nEvent=1, nEnable=1, pfnCallback=<function>, nParam=111) -> nStatus=0"
-    for i in 1 2 3 4 5; do
-        for j in 1 2; do
-            echo "ZorvanWrite(nHandle=1, nSpace=1, nOffset=1004, padwData=<buffer>, nWidth=4, nCount=1) -> nStatus=0"
-        done
+    szPulseWrite="ZorvanWrite(nHandle=1, nSpace=1, nOffset=1004, padwData=<buffer>, nWidth=4, nCount=1) -> nStatus=0"
+    for _ in 1 2 3 4 5; do
+        printf '%s\n%s\n' "$szPulseWrite" "$szPulseWrite"
         echo "ZorvanWaitOnEvent(nHandle=1, nEvent=1, nTimeout=1000) -> nStatus=0"
     done
     echo "ZorvanSetEvent(nHandle=1, nEvent=1, nEnable=0, pfnCallback=NULL, nParam=0) -> nStatus=0"
