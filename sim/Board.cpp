@@ -44,9 +44,16 @@ std::string Location(int nSlot)
     return FormatText("slot %d", nSlot);
 }
 
+/* "in slot 7", "at address 0x60c". */
+static const char *LocationPreposition(int nSlot)
+{
+    return nSlot >= 256 ? "at" : "in";
+}
+
 std::string Describe(const Board &board)
 {
-    return FormatText("%s in %s", g_aModels[board.nModel].szName, Location(board.nSlot).c_str());
+    return FormatText("%s %s %s", g_aModels[board.nModel].szName, LocationPreposition(board.nSlot),
+                      Location(board.nSlot).c_str());
 }
 
 short OpenBoard(SimState &st, int nSlot, short *pnHandle)
@@ -129,9 +136,10 @@ std::string Summary(const Board &board)
         sLoaded =
             FormatText("configuration: %s \"%s\"", board.load.nTarget == 0 ? "volatile" : "EEPROM",
                        board.load.sFile.c_str());
-    return FormatText("%s (type %d) in %s, serial ZQ%s-%04X, %llu MiB memory, %s, I/O bank bypass "
+    return FormatText("%s (type %d) %s %s, serial ZQ%s-%04X, %llu MiB memory, %s, I/O bank bypass "
                       "0x%02x",
-                      model.szName, model.nType, Location(board.nSlot).c_str(), model.szName + 2,
+                      model.szName, model.nType, LocationPreposition(board.nSlot),
+                      Location(board.nSlot).c_str(), model.szName + 2,
                       (unsigned)board.nSlot & 0xffffu,
                       (unsigned long long)(model.qwMemoryBytes >> 20), sLoaded.c_str(),
                       board.byBypass);

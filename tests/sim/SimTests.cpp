@@ -809,7 +809,7 @@ TEST_F(Sim, SummaryAndBypass)
     char szSummary[512];
     ZorvanGetBoardSummary(nHandle, szSummary, sizeof szSummary, &nStatus);
     EXPECT_EQ(nStatus, 0);
-    EXPECT_STREQ(szSummary, "QT410 (type 1) in address 0x60c, serial ZQ410-060C, 64 MiB memory, "
+    EXPECT_STREQ(szSummary, "QT410 (type 1) at address 0x60c, serial ZQ410-060C, 64 MiB memory, "
                             "no configuration loaded, I/O bank bypass 0xa5");
     ZorvanGetBoardSummary(nHandle, szSummary, 6, &nStatus);
     EXPECT_EQ(nStatus, 0);
