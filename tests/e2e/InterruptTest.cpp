@@ -1,0 +1,158 @@
+/*
+ * InterruptTest.cpp - INTERRUPT end to end against the simulated board:
+ * events counted by the callback alone, by the waits alone and by both,
+ * the bound on each board type, and the disabling call on every path.
+ */
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "ProgramTest.h"
+
+namespace
+{
+
+/* "Interrupt received #1" to "#nLast", in order, once each. */
+std::string CountLines(int nLast)
+{
+    std::string s;
+    for (int n = 1; n <= nLast; ++n)
+        s += "Interrupt received #" + std::to_string(n) + "\r\n";
+    return s;
+}
+
+const ExpectedCall ENABLE = "ZorvanSetEvent nHandle=1 nEvent=1 nEnable=1 pfnCallback=<function> "
+                            "nParam=111";
+const ExpectedCall DISABLE =
+    "ZorvanSetEvent nHandle=1 nEvent=1 nEnable=0 pfnCallback=NULL nParam=0";
+const ExpectedCall PULSE = "ZorvanWrite nHandle=1 nSpace=1 nOffset=1004 nWidth=4 nCount=1";
+
+void ExpectCalls(const std::vector<std::string> &asTrace, const std::vector<ExpectedCall> &asCalls)
+{
+    std::string sWhy = MatchCalls(asTrace, asCalls);
+    EXPECT_TRUE(sWhy.empty()) << sWhy;
+}
+
+/* Board types 3 and 4: the program pulses, then waits; nPulses passes, the
+   last wait ending with nLastWait. */
+std::vector<ExpectedCall> PulseCalls(int nPulses, int nLastWait)
+{
+    std::vector<ExpectedCall> asCalls = {"ZorvanInitialize", "ZorvanGetBoardType", ENABLE};
+    for (int n = 1; n <= nPulses; ++n)
+    {
+        asCalls.push_back(PULSE);
+        asCalls.push_back(PULSE);
+        asCalls.push_back("ZorvanWaitOnEvent nHandle=1 nEvent=1 nTimeout=1000 nStatus=" +
+                          std::to_string(n == nPulses ? nLastWait : 0));
+    }
+    asCalls.push_back(DISABLE);
+    return asCalls;
+}
+
+struct PulseCase
+{
+    const char *szName;
+    const char *szSlot;
+    std::vector<std::string> asControls;
+    int nLines;
+    int nPulses;
+    int nLastWait;
+};
+
+void PrintTo(const PulseCase &c, std::ostream *pOut)
+{
+    *pOut << c.szName;
+}
+
+class PulsedInterrupts : public ProgramTest, public ::testing::WithParamInterface<PulseCase>
+{
+};
+
+TEST_P(PulsedInterrupts, CountEachEventOnceUpToTen)
+{
+    const PulseCase &c = GetParam();
+    RunResult result = RunSim({c.szSlot, "INTERRUPT"}, c.asControls);
+    EXPECT_EQ(result.sOut, CountLines(c.nLines) + ClosingLine(0));
+    EXPECT_EQ(result.sErr, "");
+    EXPECT_EQ(result.nExitCode, 0);
+    ExpectCalls(Trace(), PulseCalls(c.nPulses, c.nLastWait));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PulsedInterrupts,
+    ::testing::Values(
+        /* One line per wait: ten pulses. */
+        PulseCase{"WaitsAlone", "7", {"ZORVAN_SIM_EVENT_DELIVERY=wait"}, 10, 10, 0},
+        /* Two lines per event, callback first: five pulses reach ten. */
+        PulseCase{"CallbackAndWait", "7", {"ZORVAN_SIM_EVENT_DELIVERY=both"}, 10, 5, 0},
+        PulseCase{"CallbackAndWaitType4", "8", {}, 10, 5, 0},
+        /* The callback counts the first event; the wait sees none and its
+           time-out ends the loop. */
+        PulseCase{"CallbackAlone", "7", {"ZORVAN_SIM_EVENT_DELIVERY=callback"}, 1, 1, -13},
+        PulseCase{"FirstWaitFails",
+                  "7",
+                  {"ZORVAN_SIM_EVENT_DELIVERY=wait", "ZORVAN_SIM_FAIL=ZorvanWaitOnEvent:1:-12"},
+                  0,
+                  1,
+                  -12}),
+    [](const ::testing::TestParamInfo<PulseCase> &info) { return std::string(info.param.szName); });
+
+TEST_F(ProgramTest, InterruptClosingLineShowsTheDisablingCall)
+{
+    RunResult result = RunSim({"7", "INTERRUPT"}, {"ZORVAN_SIM_EVENT_DELIVERY=wait",
+                                                   "ZORVAN_SIM_FAIL=ZorvanSetEvent:2:-18"});
+    EXPECT_EQ(result.sOut, CountLines(10) + ClosingLine(-18));
+    EXPECT_EQ(result.nExitCode, 256 - 18);
+}
+
+/* Board types 1 and 2 raise events by themselves: one pause of a second,
+   then waits of up to 10 s, up to 100 events, then the events are
+   discarded and disabled. */
+TEST_F(ProgramTest, SelfRaisedEventsCountedByTheWaitsStopAt100)
+{
+    RunResult result = RunSim({"1", "INTERRUPT"},
+                              {"ZORVAN_SIM_EVENT_DELIVERY=wait", "ZORVAN_SIM_EVENT_PERIOD_MS=1"});
+    EXPECT_EQ(result.sOut, CountLines(100) + ClosingLine(0));
+    EXPECT_EQ(result.nExitCode, 0);
+    std::vector<ExpectedCall> asCalls = {"ZorvanInitialize", "ZorvanGetBoardType *pnBoardType=1",
+                                         ENABLE};
+    for (int n = 0; n < 100; ++n)
+        asCalls.push_back("ZorvanWaitOnEvent nHandle=1 nEvent=1 nTimeout=10000 nStatus=0");
+    asCalls.push_back("ZorvanDiscardEvents nHandle=1 nEvent=1");
+    asCalls.push_back(DISABLE);
+    ExpectCalls(Trace(), asCalls);
+}
+
+TEST_F(ProgramTest, SelfRaisedEventsCountedByTheCallbackDuringThePauseSkipTheWaits)
+{
+    RunResult result = RunSim({"2", "INTERRUPT"}, {"ZORVAN_SIM_EVENT_PERIOD_MS=1"});
+    EXPECT_EQ(result.nExitCode, 0);
+    /* The callback counted at least 100 in the pause, in order, without a
+       gap; the wait loop never ran. */
+    const std::string sClosing = ClosingLine(0);
+    ASSERT_GE(result.sOut.size(), sClosing.size());
+    EXPECT_EQ(result.sOut.substr(result.sOut.size() - sClosing.size()), sClosing);
+    size_t nLines = 0;
+    for (size_t n = 0; (n = result.sOut.find("Interrupt received #", n)) != std::string::npos; ++n)
+        ++nLines;
+    EXPECT_GE(nLines, 100u);
+    EXPECT_EQ(result.sOut, CountLines((int)nLines) + sClosing);
+    ExpectCalls(Trace(), {"ZorvanInitialize", "ZorvanGetBoardType *pnBoardType=2", ENABLE,
+                          "ZorvanDiscardEvents nHandle=1 nEvent=1", DISABLE});
+}
+
+TEST_F(ProgramTest, SelfRaisedEventsFirstWaitFailing)
+{
+    RunResult result = RunSim({"1", "INTERRUPT"}, {"ZORVAN_SIM_EVENT_PERIOD_MS=0",
+                                                   "ZORVAN_SIM_FAIL=ZorvanWaitOnEvent:1:-13"});
+    EXPECT_EQ(result.sOut, ClosingLine(0));
+    EXPECT_EQ(result.sErr, "");
+    EXPECT_EQ(result.nExitCode, 0);
+    ExpectCalls(Trace(), {"ZorvanInitialize", "ZorvanGetBoardType", ENABLE,
+                          "ZorvanWaitOnEvent nTimeout=10000 nStatus=-13",
+                          "ZorvanDiscardEvents nHandle=1 nEvent=1", DISABLE});
+}
+
+} // namespace
