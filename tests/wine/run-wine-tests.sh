@@ -355,6 +355,39 @@ ZorvanReadRegister(nHandle=1, nOffset=16, nSize=4) -> nStatus=-7
 EOF
 run 7 READ_REG 16
 
+# The zip that cpack makes is the folder a user copies to Windows: it
+# must run as unpacked, with the simulated DLL beside the program.
+check_zip()
+{
+    local szZipDir="$WORK_DIR/zip"
+    mkdir -p "$szZipDir"
+    local szZip
+    if ! (cd "$BUILD_DIR" && cpack >"$szZipDir/cpack.log" 2>&1); then
+        echo "FAIL  zip: cpack failed"
+        sed 's/^/    /' "$szZipDir/cpack.log"
+        nFailed=$((nFailed + 1))
+        return
+    fi
+    szZip="$BUILD_DIR/ZorvanExampleC-$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' \
+        "$BUILD_DIR/CMakeCache.txt")-win64.zip"
+    (cd "$szZipDir" && cmake -E tar xf "$szZip")
+    local szFolder
+    szFolder=$(find "$szZipDir" -mindepth 1 -maxdepth 1 -type d)
+    local nExit
+    (cd "$szFolder" && timeout 120 "$WINE" ./ZorvanExampleC.exe 7 SUM >"$szZipDir/stdout.bin" 2>/dev/null)
+    nExit=$?
+    if [ "$nExit" = 0 ] && [ -f "$szFolder/ZORVAN.dll" ] && [ -f "$szFolder/README.md" ] &&
+        tail -c 22 "$szZipDir/stdout.bin" | cmp -s - <(printf '%b' "$DONE"); then
+        echo "PASS  zip: $(basename "$szZip") unpacks to one folder that runs 7 SUM"
+        nPassed=$((nPassed + 1))
+    else
+        echo "FAIL  zip: $(basename "$szZip") as unpacked: exit code $nExit; contents:"
+        (cd "$szZipDir" && find . -type f | sed 's/^/    /')
+        nFailed=$((nFailed + 1))
+    fi
+}
+check_zip
+
 # Wine's server stays a few seconds after the last program; let it go
 # before this script's caller reads on.
 WINESERVER=$(command -v wineserver || true)
