@@ -67,8 +67,8 @@ cp "$SRC_DIR"/sim/samples/* "$WORK_DIR"/ 2>/dev/null
 #   box TEXT     one message box, in order: TEXT is the start of its text
 #                as Wine's relay trace prints it (\r\n written as such);
 #                owner none, type MB_OK, title "Zorvan example program",
-#                after a MessageBeep(MB_OK)
-#   env VAR=VALUE  for the run
+#                after a MessageBeep(MB_OK) (none: no box, no beep)
+#   env_var VAR=VALUE  for the run
 # Exit codes: Wine hands the Unix parent the low 8 bits of the Windows
 # exit code, so status -7 reads 249 here as on Linux.
 nPassed=0
