@@ -1,0 +1,395 @@
+/*
+ * FaultTest.cpp - every driver call of every operation, failed in turn.
+ *
+ * For each operation a table lists the calls that its full run makes, in
+ * order, and whether the program hands each call's status to CheckStatus.
+ * One test per (operation, call k, status) runs the program against the
+ * simulated board with ZORVAN_SIM_FAIL=*:k:status and compares what it
+ * did with what the table says it must do:
+ *  - a checked call: the driver's text and "Aborting the program..." in
+ *    two boxes, the status as exit code, no closing line, and no call
+ *    after it but the error-text query;
+ *  - an unchecked call: the run goes on, and the closing line shows the
+ *    status of the run's last call.
+ * The few places where a failed unchecked call changes what follows (no
+ * handle, no board type, no interrupt pulse, no load percentage) are
+ * written out per operation below.
+ */
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "Harness.h"
+#include "ProgramTest.h"
+
+namespace
+{
+
+struct Call
+{
+    const char *szName;
+    bool bChecked;
+};
+
+/* What one run must show. */
+struct Outcome
+{
+    int nExitCode = 0;
+    std::vector<std::string> asCalls; /* driver calls, by name, in order */
+    std::string sOut;                 /* standard output, exactly */
+    std::string sErr;                 /* the boxes, exactly */
+    std::string sErrPart;             /* or, when set, a text the boxes must hold */
+};
+
+const char *const STATUS_TEXT_BAD_HANDLE = "Invalid board handle 0";
+const short ZV_BAD_HANDLE = -2;
+
+int ExitCodeOf(int nStatus)
+{
+    return (nStatus & 0xFF) == 0 ? 1 : (nStatus & 0xFF);
+}
+
+std::string InjectedText(const char *szName, short nStatus)
+{
+    return std::string(szName) + ": failure injected by ZORVAN_SIM_FAIL (status " +
+           std::to_string(nStatus) + ")";
+}
+
+Outcome Aborted(std::vector<std::string> asCalls, const std::string &sText, short nStatus,
+                const std::string &sOut = "")
+{
+    Outcome outcome;
+    asCalls.push_back("ZorvanGetErrorString");
+    outcome.asCalls = asCalls;
+    outcome.nExitCode = ExitCodeOf(nStatus);
+    outcome.sOut = sOut;
+    outcome.sErr = Box(sText) + Box("Aborting the program...");
+    return outcome;
+}
+
+Outcome Closed(std::vector<std::string> asCalls, short nLastStatus, const std::string &sOut = "")
+{
+    Outcome outcome;
+    outcome.asCalls = asCalls;
+    outcome.nExitCode = nLastStatus == 0 ? 0 : ExitCodeOf(nLastStatus);
+    outcome.sOut = sOut + ClosingLine(nLastStatus);
+    return outcome;
+}
+
+std::vector<std::string> Names(const std::vector<Call> &aCalls, size_t nCount)
+{
+    std::vector<std::string> asNames;
+    for (size_t n = 0; n < nCount && n < aCalls.size(); ++n)
+        asNames.push_back(aCalls[n].szName);
+    return asNames;
+}
+
+/* A sequence without loops. Call k (1-based) fails with nStatus. A failed
+   ZorvanInitialize writes no handle, so every later call meets handle 0
+   and fails with the bad-handle status; the first of them that is
+   checked ends the run. sOkOut is what a run whose calls all passed
+   their checks prints before the closing line. */
+Outcome Linear(const std::vector<Call> &aCalls, size_t k, short nStatus,
+               const std::string &sOkOut = "")
+{
+    for (size_t n = k; n <= aCalls.size(); ++n)
+    {
+        bool bInjected = n == k;
+        if (!bInjected && k != 1)
+            break;
+        if (aCalls[n - 1].bChecked)
+            return Aborted(Names(aCalls, n),
+                           bInjected ? InjectedText(aCalls[n - 1].szName, nStatus)
+                                     : STATUS_TEXT_BAD_HANDLE,
+                           bInjected ? nStatus : ZV_BAD_HANDLE);
+    }
+    short nLast = k == aCalls.size() ? nStatus : (k == 1 ? ZV_BAD_HANDLE : 0);
+    return Closed(Names(aCalls, aCalls.size()), nLast, sOkOut);
+}
+
+/* ---- The operations' call tables ---- */
+
+const std::vector<Call> g_aWordRead = {{"ZorvanInitialize", false}, {"ZorvanReadRegister", false}};
+const std::vector<Call> g_aMemRead = {{"ZorvanInitialize", false}, {"ZorvanReadMemory", false}};
+const std::vector<Call> g_aWordWrite = {{"ZorvanInitialize", false},
+                                        {"ZorvanWriteRegister", false}};
+const std::vector<Call> g_aMemWrite = {{"ZorvanInitialize", false}, {"ZorvanWriteMemory", false}};
+const std::vector<Call> g_aSummary = {{"ZorvanInitialize", false}, {"ZorvanGetBoardSummary", true}};
+const std::vector<Call> g_aBypass = {{"ZorvanInitialize", false},
+                                     {"ZorvanGetBoardType", false},
+                                     {"ZorvanSetExpansionBoardBypass", false}};
+const std::vector<Call> g_aDmaRead = {
+    {"ZorvanInitialize", false},   {"ZorvanGetBoardType", true},  {"ZorvanWriteRegister", true},
+    {"ZorvanWrite", true},         {"ZorvanRead", true},          {"ZorvanWriteRegister", true},
+    {"ZorvanWriteRegister", true}, {"ZorvanWriteRegister", true}, {"ZorvanWriteRegister", true},
+    {"ZorvanWriteRegister", true}, {"ZorvanDmaTransfer", true},   {"ZorvanWriteRegister", true}};
+const std::vector<Call> g_aDmaWrite = {
+    {"ZorvanInitialize", false},   {"ZorvanGetBoardType", true},  {"ZorvanWriteRegister", true},
+    {"ZorvanWriteRegister", true}, {"ZorvanWriteRegister", true}, {"ZorvanDmaTransfer", true},
+    {"ZorvanWriteRegister", true}, {"ZorvanRead", true},          {"ZorvanWriteRegister", true}};
+/* With the load script 10,100: the first query answers 10, the next 100. */
+const std::vector<Call> g_aLoad = {{"ZorvanInitialize", false},
+                                   {"ZorvanLoad", true},
+                                   {"ZorvanLoadStatus", false},
+                                   {"ZorvanLoadStatus", false}};
+
+/* Board type 3: the event is enabled, then ten passes of a 0-then-1 pulse
+   and a wait, then the event is disabled. */
+const int INTERRUPT_PASSES = 10;
+std::vector<Call> InterruptCalls()
+{
+    std::vector<Call> aCalls = {
+        {"ZorvanInitialize", false}, {"ZorvanGetBoardType", true}, {"ZorvanSetEvent", false}};
+    for (int n = 0; n < INTERRUPT_PASSES; ++n)
+    {
+        aCalls.push_back({"ZorvanWrite", false});
+        aCalls.push_back({"ZorvanWrite", false});
+        aCalls.push_back({"ZorvanWaitOnEvent", false});
+    }
+    aCalls.push_back({"ZorvanSetEvent", false});
+    return aCalls;
+}
+const std::vector<Call> g_aInterrupt = InterruptCalls();
+
+std::string Progress(int nPercent)
+{
+    return "FPGA Loading in progress, " + std::to_string(nPercent) + " Percent Complete\r\n";
+}
+
+std::string Interrupts(int nCount)
+{
+    std::string s;
+    for (int n = 1; n <= nCount; ++n)
+        s += "Interrupt received #" + std::to_string(n) + "\r\n";
+    return s;
+}
+
+/* ---- Expected outcomes, per operation ---- */
+
+Outcome ExpectLoad(size_t k, short nStatus)
+{
+    if (k <= 2)
+        return Linear(g_aLoad, k, nStatus);
+    /* A failed query writes no percentage and does not use up a script
+       entry: the loop shows what the percentage still holds (0 before
+       the first answer, 10 after it) only if that is not 100, and goes on
+       until the board answers 100. */
+    std::vector<std::string> asCalls = Names(g_aLoad, g_aLoad.size());
+    asCalls.push_back("ZorvanLoadStatus");
+    return Closed(asCalls, 0, Progress(10) + Progress(100));
+}
+
+Outcome ExpectBypass(size_t k, short nStatus)
+{
+    /* No handle, or a failed query: no type is written and nBoardType
+       keeps 0, which refuses the board. */
+    if (k <= 2)
+    {
+        Outcome outcome;
+        outcome.asCalls = Names(g_aBypass, 2);
+        outcome.nExitCode = 3;
+        outcome.sErrPart = "board type 0";
+        return outcome;
+    }
+    return Linear(g_aBypass, k, nStatus);
+}
+
+Outcome ExpectInterrupt(size_t k, short nStatus)
+{
+    const size_t nLast = g_aInterrupt.size();
+    if (k <= 2)
+        return Linear(g_aInterrupt, k, nStatus);
+    if (k == nLast)
+        return Closed(Names(g_aInterrupt, nLast), nStatus, Interrupts(INTERRUPT_PASSES));
+
+    /* The pass that the failed call belongs to. Enabling the event (k = 3)
+       failed: pass 1 raises nothing. A lost write of 0 in pass 1 costs
+       nothing (the register still holds 0); in a later pass, and a lost
+       write of 1 in any, leaves no 0-then-1 edge and so no event. */
+    size_t nFailedPass = 1;
+    if (k > 3)
+    {
+        nFailedPass = (k - 4) / 3 + 1;
+        bool bFirstWrite = (k - 4) % 3 == 0;
+        if (bFirstWrite && nFailedPass == 1)
+            return Closed(Names(g_aInterrupt, nLast), 0, Interrupts(INTERRUPT_PASSES));
+    }
+
+    /* That pass's wait fails (the injected status, or a time-out with no
+       event): the loop ends there, the event is still disabled, and the
+       closing line shows the disabling call's status. */
+    std::vector<std::string> asCalls = Names(g_aInterrupt, 3 + 3 * nFailedPass);
+    asCalls.push_back("ZorvanSetEvent");
+    return Closed(asCalls, 0, Interrupts((int)nFailedPass - 1));
+}
+
+struct Operation
+{
+    const char *szName;
+    std::vector<std::string> asArgs;
+    std::vector<std::string> asControls;
+    const std::vector<Call> *paCalls;
+    /* NULL: the sequence has no loop and no call whose failure changes
+       what follows (Linear). */
+    Outcome (*pfnExpect)(size_t k, short nStatus);
+};
+
+Outcome Expect(const Operation &operation, size_t k, short nStatus)
+{
+    return operation.pfnExpect ? operation.pfnExpect(k, nStatus)
+                               : Linear(*operation.paCalls, k, nStatus);
+}
+
+const std::vector<std::string> FAST_EVENTS = {"ZORVAN_SIM_EVENT_DELIVERY=wait",
+                                              "ZORVAN_SIM_PULSE_DELAY_MS=1"};
+
+/* The sample file's path is known only at run time: "@sample" stands for
+   it. */
+const std::vector<Operation> &Operations()
+{
+    static const std::vector<Operation> aOperations = {
+        {"LOAD_VOLATILE",
+         {"7", "LOAD_VOLATILE", "@sample"},
+         {"ZORVAN_SIM_LOAD_SCRIPT=10,100"},
+         &g_aLoad,
+         ExpectLoad},
+        {"LOAD_EEPROM",
+         {"7", "LOAD_EEPROM", "@sample"},
+         {"ZORVAN_SIM_LOAD_SCRIPT=10,100"},
+         &g_aLoad,
+         ExpectLoad},
+        {"READ_REG", {"7", "READ_REG", "16"}, {}, &g_aWordRead, NULL},
+        {"READ_MEM", {"7", "READ_MEM", "16"}, {}, &g_aMemRead, NULL},
+        {"WRITE_REG", {"7", "WRITE_REG", "16"}, {}, &g_aWordWrite, NULL},
+        {"WRITE_MEM", {"7", "WRITE_MEM", "16"}, {}, &g_aMemWrite, NULL},
+        {"IOBANKBYPASS", {"1", "IOBANKBYPASS", "5"}, {}, &g_aBypass, ExpectBypass},
+        {"INTERRUPT", {"7", "INTERRUPT"}, FAST_EVENTS, &g_aInterrupt, ExpectInterrupt},
+        {"DMA_READ", {"7", "DMA_READ", "64"}, {}, &g_aDmaRead, NULL},
+        {"DMA_WRITE", {"7", "DMA_WRITE", "64"}, {}, &g_aDmaWrite, NULL},
+        {"SUM", {"7", "SUM"}, {}, &g_aSummary, NULL},
+    };
+    return aOperations;
+}
+
+const Operation &FindOperation(const std::string &sName)
+{
+    for (const Operation &operation : Operations())
+        if (sName == operation.szName)
+            return operation;
+    throw std::runtime_error("no operation " + sName);
+}
+
+/* ---- The cases ---- */
+
+struct FaultCase
+{
+    std::string sOperation;
+    size_t k;
+    short nStatus;
+};
+
+/* Shown when a case fails. */
+void PrintTo(const FaultCase &fault, std::ostream *pStream)
+{
+    *pStream << fault.sOperation << ", call " << fault.k << " fails with status " << fault.nStatus;
+}
+
+std::string CaseName(const ::testing::TestParamInfo<FaultCase> &info)
+{
+    std::string sStatus = info.param.nStatus < 0 ? "minus" + std::to_string(-info.param.nStatus)
+                                                 : std::to_string(info.param.nStatus);
+    return info.param.sOperation + "_call" + std::to_string(info.param.k) + "_status" + sStatus;
+}
+
+std::vector<FaultCase> AllCases()
+{
+    const short anStatuses[] = {-1, 1, -32768, 32767};
+    std::vector<FaultCase> aCases;
+    for (const Operation &operation : Operations())
+        for (size_t k = 1; k <= operation.paCalls->size(); ++k)
+            for (short nStatus : anStatuses)
+                aCases.push_back({operation.szName, k, nStatus});
+    return aCases;
+}
+
+class FaultTest : public ProgramTest, public ::testing::WithParamInterface<FaultCase>
+{
+  protected:
+    RunResult Run(const Operation &operation, const std::vector<std::string> &asExtraControls)
+    {
+        std::vector<std::string> asArgs = operation.asArgs;
+        for (std::string &sArg : asArgs)
+            if (sArg == "@sample")
+                sArg = Sample("ZORVANExample-Tutorial.svf");
+        std::vector<std::string> asControls = operation.asControls;
+        asControls.insert(asControls.end(), asExtraControls.begin(), asExtraControls.end());
+        return RunSim(asArgs, asControls);
+    }
+};
+
+void ExpectOutcome(const RunResult &result, const std::vector<std::string> &asTrace,
+                   const Outcome &expected)
+{
+    EXPECT_EQ(result.nExitCode, expected.nExitCode);
+    EXPECT_EQ(CallNames(asTrace), expected.asCalls);
+    EXPECT_EQ(result.sOut, expected.sOut);
+    if (!expected.sErrPart.empty())
+        EXPECT_NE(result.sErr.find(expected.sErrPart), std::string::npos) << result.sErr;
+    else
+        EXPECT_EQ(result.sErr, expected.sErr);
+}
+
+TEST_P(FaultTest, EndsAsDocumented)
+{
+    const FaultCase &fault = GetParam();
+    const Operation &operation = FindOperation(fault.sOperation);
+    RunResult result = Run(operation, {"ZORVAN_SIM_FAIL=*:" + std::to_string(fault.k) + ":" +
+                                       std::to_string(fault.nStatus)});
+    std::vector<std::string> asTrace = Trace();
+
+    ExpectOutcome(result, asTrace, Expect(operation, fault.k, fault.nStatus));
+
+    /* The failed call itself reports the injected status. */
+    ASSERT_GE(asTrace.size(), fault.k);
+    EXPECT_EQ(CallArg(asTrace[fault.k - 1], "nStatus"), std::to_string(fault.nStatus))
+        << asTrace[fault.k - 1];
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCall, FaultTest, ::testing::ValuesIn(AllCases()), CaseName);
+
+/* The tables themselves: a run without a failure makes exactly the calls
+   that its table lists, all of them passing. */
+class FaultTableTest : public FaultTest
+{
+};
+
+TEST_P(FaultTableTest, MatchesAnUnfailedRun)
+{
+    const Operation &operation = FindOperation(GetParam().sOperation);
+    RunResult result = Run(operation, {});
+    std::vector<std::string> asTrace = Trace();
+    EXPECT_EQ(CallNames(asTrace), Names(*operation.paCalls, operation.paCalls->size()));
+    for (const std::string &sLine : asTrace)
+        EXPECT_EQ(CallArg(sLine, "nStatus"), "0") << sLine;
+    EXPECT_EQ(result.nExitCode, 0);
+    EXPECT_EQ(result.sErr, "");
+    ASSERT_GE(result.sOut.size(), ClosingLine(0).size());
+    EXPECT_EQ(result.sOut.substr(result.sOut.size() - ClosingLine(0).size()), ClosingLine(0));
+}
+
+std::vector<FaultCase> OneCasePerOperation()
+{
+    std::vector<FaultCase> aCases;
+    for (const Operation &operation : Operations())
+        aCases.push_back({operation.szName, 0, 0});
+    return aCases;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryOperation, FaultTableTest, ::testing::ValuesIn(OneCasePerOperation()),
+                         [](const ::testing::TestParamInfo<FaultCase> &info)
+                         { return info.param.sOperation; });
+
+} // namespace
