@@ -10,6 +10,11 @@
  */
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "Messages.h"
 #include "Operations.h"
@@ -54,10 +59,29 @@ static void RequireDmaBoard(const char *szOperation, short nHandle, short *pnBoa
     EndProcess(EXIT_NOT_SUPPORTED);
 }
 
+/* Asks for transparent huge pages over the whole 2 MiB pages inside a
+   buffer. Without it Linux backs a buffer with 4 KiB pages on first touch,
+   and the page faults of a 1 GiB test cost more than its fill, copies and
+   compare together. Elsewhere the pages stay as the system gives them. */
+static void AdviseHugePages(void *pBuffer, size_t nBytes)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    const uintptr_t HUGE_PAGE = (uintptr_t)2 << 20;
+    uintptr_t uStart = ((uintptr_t)pBuffer + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+    uintptr_t uEnd = ((uintptr_t)pBuffer + nBytes) & ~(HUGE_PAGE - 1);
+    /* Only advice: a kernel that declines leaves the buffer as it was. */
+    if (uEnd > uStart)
+        madvise((void *)uStart, uEnd - uStart, MADV_HUGEPAGE);
+#else
+    (void)pBuffer;
+    (void)nBytes;
+#endif
+}
+
 /* Allocates both buffers for dwWords words. No driver call may see a null
    buffer, so an allocation that fails ends the run. */
 static void AllocateBuffers(uint32_t dwSize, uint32_t dwWords, uint32_t **ppadwDataWr,
-                           uint32_t **ppadwDataRd)
+                            uint32_t **ppadwDataRd)
 {
     /* malloc(0) may answer null; keep one word so that a pointer is real. */
     size_t nBytes = (size_t)(dwWords ? dwWords : 1) * sizeof(uint32_t);
@@ -77,6 +101,8 @@ static void AllocateBuffers(uint32_t dwSize, uint32_t dwWords, uint32_t **ppadwD
         DisplayMsg(szText);
         EndProcess(EXIT_NO_MEMORY);
     }
+    AdviseHugePages(*ppadwDataWr, nBytes);
+    AdviseHugePages(*ppadwDataRd, nBytes);
 }
 
 /* The counting pattern: word dw holds dw. */
@@ -88,10 +114,20 @@ static void FillPattern(uint32_t dwWords, uint32_t *padwDataWr)
 
 /* Reports the first differing word. Returns EXIT_COMPARE_FAILED when there
    is one, 0 otherwise. */
-static int CompareBuffers(uint32_t dwWords, const uint32_t *padwDataWr,
-                          const uint32_t *padwDataRd)
+static int CompareBuffers(uint32_t dwWords, const uint32_t *padwDataWr, const uint32_t *padwDataRd)
 {
-    for (uint32_t dw = 0; dw < dwWords; ++dw)
+    /* Whole blocks by memcmp, which runs at memory speed; only a block
+       that differs is searched word by word for its first difference. */
+    const uint32_t BLOCK_WORDS = 4096;
+    uint32_t dwFirst = 0;
+    while (dwFirst < dwWords)
+    {
+        uint32_t dwCount = dwWords - dwFirst < BLOCK_WORDS ? dwWords - dwFirst : BLOCK_WORDS;
+        if (memcmp(padwDataWr + dwFirst, padwDataRd + dwFirst, dwCount * sizeof(uint32_t)) != 0)
+            break;
+        dwFirst += dwCount;
+    }
+    for (uint32_t dw = dwFirst; dw < dwWords; ++dw)
     {
         if (padwDataWr[dw] != padwDataRd[dw])
         {
