@@ -7,8 +7,8 @@
  *
  * Each command runs as a child process with its output thrown away; its
  * wall time is taken around fork and wait, its peak resident memory from
- * the child's rusage. The commands of one N take turns, run by run, so a
- * drift of the machine falls on all of them alike. Exit code 0 when every
+ * the child's rusage. The commands of one N take turns in an order that
+ * rotates from run to run, so a drift of the machine falls on all alike. Exit code 0 when every
  * target holds, 1 when one is missed, 2 when a command fails.
  */
 #include <fcntl.h>
@@ -115,7 +115,7 @@ int main(int argc, char *argv[])
     std::string sProgram = argv[1];
     std::string sPlain = argv[2];
     std::string sTuned = argv[3];
-    int nLargeRuns = argc > 4 ? atoi(argv[4]) : 7;
+    int nLargeRuns = argc > 4 ? atoi(argv[4]) : 8;
     std::string sSlot = argc > 5 ? argv[5] : "7";
     if (nLargeRuns < 5)
     {
@@ -141,9 +141,14 @@ int main(int argc, char *argv[])
             {"plain floor", {sPlain, sBytes}, {}},
             {"tuned floor", {sTuned, sBytes}, {}},
         };
+        /* Each run starts with the next command: how fast a process gets
+           its pages depends on what the one before it freed (on a virtual
+           machine freed memory may go back to the host), so every command
+           follows every other one equally often. */
         for (int nRun = 0; nRun < nRuns; nRun++)
-            for (COMMAND &command : vCommands)
+            for (size_t nTurn = 0; nTurn < vCommands.size(); nTurn++)
             {
+                COMMAND &command = vCommands[(nRun + nTurn) % vCommands.size()];
                 SAMPLE sample;
                 if (!RunOnce(command.vsArgs, &sample))
                     return 2;

@@ -11,7 +11,7 @@
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$repo/build-release}"
-runs="${2:-7}"
+runs="${2:-8}"
 bench_build="$repo/build-bench"
 
 program="$build/bin/ZorvanExampleC"
