@@ -12,13 +12,10 @@
 #include <stdlib.h>
 #include <string.h>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
 #include "Messages.h"
 #include "Operations.h"
 #include "driver/Zorvan.h"
+#include "platform/Platform.h"
 
 static const int REG_START_ADDRESS = 0x3F0;
 static const int REG_MODE = 0x3F4;
@@ -57,25 +54,6 @@ static void RequireDmaBoard(const char *szOperation, short nHandle, short *pnBoa
              szOperation, (int)*pnBoardType);
     DisplayMsg(szText);
     EndProcess(EXIT_NOT_SUPPORTED);
-}
-
-/* Asks for transparent huge pages over the whole 2 MiB pages inside a
-   buffer. Without it Linux backs a buffer with 4 KiB pages on first touch,
-   and the page faults of a 1 GiB test cost more than its fill, copies and
-   compare together. Elsewhere the pages stay as the system gives them. */
-static void AdviseHugePages(void *pBuffer, size_t nBytes)
-{
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    const uintptr_t HUGE_PAGE = (uintptr_t)2 << 20;
-    uintptr_t uStart = ((uintptr_t)pBuffer + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
-    uintptr_t uEnd = ((uintptr_t)pBuffer + nBytes) & ~(HUGE_PAGE - 1);
-    /* Only advice: a kernel that declines leaves the buffer as it was. */
-    if (uEnd > uStart)
-        madvise((void *)uStart, uEnd - uStart, MADV_HUGEPAGE);
-#else
-    (void)pBuffer;
-    (void)nBytes;
-#endif
 }
 
 /* Allocates both buffers for dwWords words. No driver call may see a null

@@ -10,6 +10,8 @@
 #ifndef ZORVAN_PLATFORM_H
 #define ZORVAN_PLATFORM_H
 
+#include <stddef.h>
+
 #if defined(_WIN32)
 
 #include <windows.h>
@@ -33,6 +35,11 @@ void Sleep(DWORD dwMilliseconds);
 #else
 #error "No user interface for this platform: add one beside WinUiStandIn.cpp"
 #endif
+
+/* Advises the memory manager that the malloc'd buffer will be filled and
+   copied whole, so that it is backed with huge pages where the system has
+   them. */
+void AdviseHugePages(void *pBuffer, size_t nBytes);
 
 /* Makes standard output carry the program's texts byte for byte. Called
    once, before anything is printed. */
