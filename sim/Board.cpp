@@ -136,13 +136,12 @@ std::string Summary(const Board &board)
         sLoaded =
             FormatText("configuration: %s \"%s\"", board.load.nTarget == 0 ? "volatile" : "EEPROM",
                        board.load.sFile.c_str());
-    return FormatText("%s (type %d) %s %s, serial ZQ%s-%04X, %llu MiB memory, %s, I/O bank bypass "
-                      "0x%02x",
-                      model.szName, model.nType, LocationPreposition(board.nSlot),
-                      Location(board.nSlot).c_str(), model.szName + 2,
-                      (unsigned)board.nSlot & 0xffffu,
-                      (unsigned long long)(model.qwMemoryBytes >> 20), sLoaded.c_str(),
-                      board.byBypass);
+    return FormatText(
+        "%s (type %d) %s %s, serial ZQ%s-%04X, %llu MiB memory, %s, I/O bank bypass "
+        "0x%02x",
+        model.szName, model.nType, LocationPreposition(board.nSlot), Location(board.nSlot).c_str(),
+        model.szName + 2, (unsigned)board.nSlot & 0xffffu,
+        (unsigned long long)(model.qwMemoryBytes >> 20), sLoaded.c_str(), board.byBypass);
 }
 
 } // namespace zsim

@@ -144,8 +144,7 @@ int DmaReadTest(short nHandle, const char *szParam, short *pnBoardType, uint32_t
     WriteRegisterChecked(nHandle, REG_BYTE_COUNT, &dwSize, pnStatus);
     SetMode(nHandle, pdwData, 2, pnStatus);
     /* The transfer overwrites what the programmed read fetched. */
-    ZorvanDmaTransfer(nHandle, DMA_BOARD_TO_BUFFER, padwDataRd, WORD, (int)dwWords, 0, 0,
-                      pnStatus);
+    ZorvanDmaTransfer(nHandle, DMA_BOARD_TO_BUFFER, padwDataRd, WORD, (int)dwWords, 0, 0, pnStatus);
     CheckStatus(*pnStatus);
     SetMode(nHandle, pdwData, 0, pnStatus);
 
@@ -169,8 +168,7 @@ int DmaWriteTest(short nHandle, const char *szParam, short *pnBoardType, uint32_
     WriteRegisterChecked(nHandle, REG_START_ADDRESS, pdwData, pnStatus);
     SetMode(nHandle, pdwData, 1, pnStatus);
     WriteRegisterChecked(nHandle, REG_BYTE_COUNT, &dwSize, pnStatus);
-    ZorvanDmaTransfer(nHandle, DMA_BUFFER_TO_BOARD, padwDataWr, WORD, (int)dwWords, 0, 0,
-                      pnStatus);
+    ZorvanDmaTransfer(nHandle, DMA_BUFFER_TO_BOARD, padwDataWr, WORD, (int)dwWords, 0, 0, pnStatus);
     CheckStatus(*pnStatus);
     SetMode(nHandle, pdwData, 4, pnStatus);
     ZorvanRead(nHandle, SPACE_MEMORY, 0, padwDataRd, WORD, (int)dwWords, pnStatus);

@@ -18,8 +18,9 @@ static const unsigned int STALL_LIMIT_MS = 60000;
 [[noreturn]] static void AbandonLoad(const char *szWhy, short nPercent)
 {
     char szText[128];
-    snprintf(szText, sizeof szText, "The FPGA configuration load did not complete: %s at %d percent.",
-             szWhy, (int)nPercent);
+    snprintf(szText, sizeof szText,
+             "The FPGA configuration load did not complete: %s at %d percent.", szWhy,
+             (int)nPercent);
     DisplayMsg(szText);
     DisplayMsg(g_szAborting);
     EndProcess(EXIT_LOAD_INCOMPLETE);

@@ -16,6 +16,7 @@ const char g_szAborting[] = "Aborting the program...";
 /* Runs of blanks inside the lines are 13 spaces, but the one before ".svf"
    in the last line (12). Lines 16 and 17 have "User", a space and three
    tabs. */
+// clang-format off
 const char g_szUsage[] =
     "This example shows how to use the QT410/QT720/e:\r\n"
     "Usage:\r\n"
@@ -40,6 +41,7 @@ const char g_szUsage[] =
     "\tExamples:\r\n"
     "\t./ZorvanExampleC 7 LOAD_VOLATILE \"ZORVANExample-Tutorial.svf\"             (under Windows, slot 7)\r\n"
     "\t./ZorvanExampleC 0x60c LOAD_VOLATILE \"ZORVANExample-Tutorial            .svf\" (under Linux, bus 6 device 12)\r\n";
+// clang-format on
 
 void DisplayMsg(const char *szText)
 {

@@ -16,11 +16,11 @@ extern const char g_szUsage[];
    status (see ExitCodeFromStatus). */
 enum
 {
-    EXIT_USAGE = 1,          /* the usage text: a bad command line */
-    EXIT_COMPARE_FAILED = 2, /* a DMA test found a differing word */
-    EXIT_NOT_SUPPORTED = 3,  /* the board's type does not offer the operation */
+    EXIT_USAGE = 1,           /* the usage text: a bad command line */
+    EXIT_COMPARE_FAILED = 2,  /* a DMA test found a differing word */
+    EXIT_NOT_SUPPORTED = 3,   /* the board's type does not offer the operation */
     EXIT_LOAD_INCOMPLETE = 4, /* a configuration load never reached 100 percent */
-    EXIT_NO_MEMORY = 5       /* the DMA test buffers could not be allocated */
+    EXIT_NO_MEMORY = 5        /* the DMA test buffers could not be allocated */
 };
 
 /* A beep and a modal box with szText; returns once the box is dismissed. */

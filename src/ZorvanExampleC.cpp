@@ -144,8 +144,8 @@ int main(int argc, char *argv[])
         nResult = DemonstrateInterrupts(nHandle, &nBoardType, &nStatus);
         break;
     case OP_DMA_READ:
-        nResult = DmaReadTest(nHandle, szParam, &nBoardType, &dwData, &padwDataWr, &padwDataRd,
-                              &nStatus);
+        nResult =
+            DmaReadTest(nHandle, szParam, &nBoardType, &dwData, &padwDataWr, &padwDataRd, &nStatus);
         break;
     case OP_DMA_WRITE:
         nResult = DmaWriteTest(nHandle, szParam, &nBoardType, &dwData, &padwDataWr, &padwDataRd,
