@@ -23,13 +23,13 @@ static const int REG_BYTE_COUNT = 0x3F8;
 static const int SPACE_MEMORY = 2;
 static const int DMA_BOARD_TO_BUFFER = 0;
 static const int DMA_BUFFER_TO_BOARD = 1;
-static const int WORD = 4;
+static const int WORD_BYTES = 4;
 
 /* Every call of the test goes through here: a failure ends the run. */
 static void WriteRegisterChecked(short nHandle, int nOffset, const uint32_t *pdwValue,
                                  short *pnStatus)
 {
-    ZorvanWriteRegister(nHandle, nOffset, pdwValue, WORD, pnStatus);
+    ZorvanWriteRegister(nHandle, nOffset, pdwValue, WORD_BYTES, pnStatus);
     CheckStatus(*pnStatus);
 }
 
@@ -132,9 +132,9 @@ int DmaReadTest(short nHandle, const char *szParam, short *pnBoardType, uint32_t
 
     SetMode(nHandle, pdwData, 4, pnStatus);
     FillPattern(dwWords, padwDataWr);
-    ZorvanWrite(nHandle, SPACE_MEMORY, 0, padwDataWr, WORD, (int)dwWords, pnStatus);
+    ZorvanWrite(nHandle, SPACE_MEMORY, 0, padwDataWr, WORD_BYTES, (int)dwWords, pnStatus);
     CheckStatus(*pnStatus);
-    ZorvanRead(nHandle, SPACE_MEMORY, 0, padwDataRd, WORD, (int)dwWords, pnStatus);
+    ZorvanRead(nHandle, SPACE_MEMORY, 0, padwDataRd, WORD_BYTES, (int)dwWords, pnStatus);
     CheckStatus(*pnStatus);
     SetMode(nHandle, pdwData, 0, pnStatus);
 
@@ -144,7 +144,8 @@ int DmaReadTest(short nHandle, const char *szParam, short *pnBoardType, uint32_t
     WriteRegisterChecked(nHandle, REG_BYTE_COUNT, &dwSize, pnStatus);
     SetMode(nHandle, pdwData, 2, pnStatus);
     /* The transfer overwrites what the programmed read fetched. */
-    ZorvanDmaTransfer(nHandle, DMA_BOARD_TO_BUFFER, padwDataRd, WORD, (int)dwWords, 0, 0, pnStatus);
+    ZorvanDmaTransfer(nHandle, DMA_BOARD_TO_BUFFER, padwDataRd, WORD_BYTES, (int)dwWords, 0, 0,
+                      pnStatus);
     CheckStatus(*pnStatus);
     SetMode(nHandle, pdwData, 0, pnStatus);
 
@@ -168,10 +169,11 @@ int DmaWriteTest(short nHandle, const char *szParam, short *pnBoardType, uint32_
     WriteRegisterChecked(nHandle, REG_START_ADDRESS, pdwData, pnStatus);
     SetMode(nHandle, pdwData, 1, pnStatus);
     WriteRegisterChecked(nHandle, REG_BYTE_COUNT, &dwSize, pnStatus);
-    ZorvanDmaTransfer(nHandle, DMA_BUFFER_TO_BOARD, padwDataWr, WORD, (int)dwWords, 0, 0, pnStatus);
+    ZorvanDmaTransfer(nHandle, DMA_BUFFER_TO_BOARD, padwDataWr, WORD_BYTES, (int)dwWords, 0, 0,
+                      pnStatus);
     CheckStatus(*pnStatus);
     SetMode(nHandle, pdwData, 4, pnStatus);
-    ZorvanRead(nHandle, SPACE_MEMORY, 0, padwDataRd, WORD, (int)dwWords, pnStatus);
+    ZorvanRead(nHandle, SPACE_MEMORY, 0, padwDataRd, WORD_BYTES, (int)dwWords, pnStatus);
     CheckStatus(*pnStatus);
     SetMode(nHandle, pdwData, 0, pnStatus);
 
