@@ -5,7 +5,9 @@
  */
 #include <gtest/gtest.h>
 
+#include <limits.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -146,6 +148,7 @@ TEST_F(Sim, EmptySlotsAndBadHandles)
     } aEmpty[] = {{5, "No board answers at slot 5"},
                   {0x60d, "No board answers at address 0x60d"},
                   {-1, "No board answers at slot -1"},
+                  {INT_MAX, "No board answers at address 0x7fffffff"},
                   {0, "No board answers at slot 0"}};
     for (const auto &empty : aEmpty)
     {
@@ -172,6 +175,43 @@ TEST_F(Sim, EmptySlotsAndBadHandles)
         EXPECT_EQ(nType, 9);
         EXPECT_EQ(ErrorText(ZV_BAD_HANDLE), "Invalid board handle " + std::to_string(nBad));
     }
+
+    /* Every function that takes a handle checks it before anything else:
+       the other arguments here are all valid for board 1. */
+    uint32_t adw[2] = {0x11, 0x22};
+    char szText[64] = "untouched";
+    short nPercent = 33;
+    const std::pair<const char *, std::function<void(int, short *)>> aCalls[] = {
+        {"Load", [](int n, short *pn) { ZorvanLoad(n, 0, "x", 1, pn); }},
+        {"LoadStatus", [&](int n, short *pn) { ZorvanLoadStatus(n, &nPercent, pn); }},
+        {"ReadRegister", [&](int n, short *pn) { ZorvanReadRegister(n, 0, adw, 4, pn); }},
+        {"ReadMemory", [&](int n, short *pn) { ZorvanReadMemory(n, 0, adw, 4, pn); }},
+        {"WriteRegister", [&](int n, short *pn) { ZorvanWriteRegister(n, 0, adw, 4, pn); }},
+        {"WriteMemory", [&](int n, short *pn) { ZorvanWriteMemory(n, 0, adw, 4, pn); }},
+        {"Write", [&](int n, short *pn) { ZorvanWrite(n, 2, 0, adw, 4, 2, pn); }},
+        {"DmaTransfer", [&](int n, short *pn) { ZorvanDmaTransfer(n, 0, adw, 4, 2, 0, 0, pn); }},
+        {"GetBoardSummary",
+         [&](int n, short *pn) { ZorvanGetBoardSummary(n, szText, sizeof szText, pn); }},
+        {"SetEvent", [](int n, short *pn) { ZorvanSetEvent(n, 1, 1, CountingCallback, 0, pn); }},
+        {"WaitOnEvent", [](int n, short *pn) { ZorvanWaitOnEvent(n, 1, 0, pn); }},
+        {"DiscardEvents", [](int n, short *pn) { ZorvanDiscardEvents(n, 1, pn); }},
+        {"SetExpansionBoardBypass",
+         [](int n, short *pn) { ZorvanSetExpansionBoardBypass(n, 1, pn); }},
+    };
+    for (int nBad : {-1, 32767})
+        for (const auto &call : aCalls)
+        {
+            nStatus = 0;
+            call.second(nBad, &nStatus);
+            EXPECT_EQ(nStatus, ZV_BAD_HANDLE) << call.first << " " << nBad;
+            EXPECT_EQ(ErrorText(ZV_BAD_HANDLE), "Invalid board handle " + std::to_string(nBad))
+                << call.first;
+        }
+    EXPECT_EQ(adw[0], 0x11u) << "no word read into the buffer";
+    EXPECT_STREQ(szText, "untouched");
+    EXPECT_EQ(nPercent, 33);
+    EXPECT_FALSE(SimEventThreadRunningForTests());
+    EXPECT_EQ(SimMappedBytesForTests(), 0u);
 }
 
 TEST_F(Sim, ChassisControlAndBoardTypeControl)
@@ -219,6 +259,12 @@ TEST_F(Sim, HostileArgumentsGetAStatusAndAText)
     Open(1); /* handle 2: QT410, 64 MiB */
     uint32_t adw[8] = {};
     char szText[16];
+    /* A served transfer from the board (mode 2, direction 0) at dwStart. */
+    auto DmaFrom = [&](uint32_t dwStart, int nCount, short *pn)
+    {
+        SetDesign(1, dwStart, 8, 2);
+        ZorvanDmaTransfer(1, 0, adw, 4, nCount, 0, 0, pn);
+    };
     const HostileCase aCases[] = {
         {"register offset past the space",
          [&](short *pn) { ZorvanReadRegister(1, 0x2000, adw, 4, pn); }, ZV_BAD_OFFSET,
@@ -254,6 +300,35 @@ TEST_F(Sim, HostileArgumentsGetAStatusAndAText)
          ZV_BAD_OFFSET, "5 words at offset 0xff0"},
         {"huge count past memory", [&](short *pn) { ZorvanRead(1, 2, 0, adw, 4, 0x7FFFFFFF, pn); },
          ZV_BAD_OFFSET, "2147483647 words"},
+        /* Offset plus count would pass INT_MAX in 32-bit arithmetic. */
+        {"block read near INT_MAX", [&](short *pn) { ZorvanRead(1, 2, 0x7FFFFFFC, adw, 4, 2, pn); },
+         ZV_BAD_OFFSET, "Offset 0x7ffffffc is outside the memory space"},
+        {"block write near INT_MAX",
+         [&](short *pn) { ZorvanWrite(1, 1, 0x7FFFFFFC, adw, 4, 0x7FFFFFFF, pn); }, ZV_BAD_OFFSET,
+         "Offset 0x7ffffffc is outside the register space"},
+        {"block count from the last memory word",
+         [&](short *pn) { ZorvanWrite(1, 2, 0x3FFFFFFC, adw, 4, 0x7FFFFFFF, pn); }, ZV_BAD_OFFSET,
+         "2147483647 words at offset 0x3ffffffc"},
+        {"negative block offset", [&](short *pn) { ZorvanRead(1, 2, -4, adw, 4, 1, pn); },
+         ZV_BAD_OFFSET, "Offset -4 is outside the memory space"},
+        {"INT_MIN block offset", [&](short *pn) { ZorvanWrite(1, 1, INT_MIN, adw, 4, 1, pn); },
+         ZV_BAD_OFFSET, "Offset -2147483648"},
+        {"unaligned block offset", [&](short *pn) { ZorvanWrite(1, 1, 0x3F6, adw, 4, 1, pn); },
+         ZV_UNALIGNED, "register offset 0x3f6"},
+        {"unaligned memory block", [&](short *pn) { ZorvanRead(2, 2, 0x101, adw, 4, 2, pn); },
+         ZV_UNALIGNED, "memory offset 0x101"},
+        {"block width 0", [&](short *pn) { ZorvanRead(1, 2, 0, adw, 0, 1, pn); }, ZV_BAD_WIDTH,
+         "Width 0"},
+        {"block width -4", [&](short *pn) { ZorvanWrite(1, 2, 0, adw, -4, 1, pn); }, ZV_BAD_WIDTH,
+         "Width -4"},
+        {"size 0", [&](short *pn) { ZorvanWriteRegister(1, 0, adw, 0, pn); }, ZV_BAD_WIDTH,
+         "Width 0"},
+        {"size -4", [&](short *pn) { ZorvanReadMemory(1, 0, adw, -4, pn); }, ZV_BAD_WIDTH,
+         "Width -4"},
+        {"DMA width 0", [&](short *pn) { ZorvanDmaTransfer(1, 1, adw, 0, 1, 0, 0, pn); },
+         ZV_BAD_WIDTH, "Width 0"},
+        {"DMA width -4", [&](short *pn) { ZorvanDmaTransfer(1, 0, adw, -4, 1, 0, 0, pn); },
+         ZV_BAD_WIDTH, "Width -4"},
         {"DMA on a QT410", [&](short *pn) { ZorvanDmaTransfer(2, 1, adw, 4, 1, 0, 0, pn); },
          ZV_NOT_SUPPORTED, "QT410 in slot 1 has no DMA"},
         {"DMA direction 2", [&](short *pn) { ZorvanDmaTransfer(1, 2, adw, 4, 1, 0, 0, pn); },
@@ -264,6 +339,15 @@ TEST_F(Sim, HostileArgumentsGetAStatusAndAText)
          ZV_BAD_COUNT, "-7"},
         {"DMA null buffer", [&](short *pn) { ZorvanDmaTransfer(1, 0, nullptr, 4, 1, 0, 0, pn); },
          ZV_NULL_POINTER, "padwData"},
+        /* The start address comes from register 0x3F0, not from the call. */
+        {"DMA start past memory", [&](short *pn) { DmaFrom(0x40000000, 1, pn); }, ZV_BAD_OFFSET,
+         "1 words from address 0x40000000 is outside the memory space of QT720"},
+        {"DMA start at the top word", [&](short *pn) { DmaFrom(0xFFFFFFFC, 1, pn); }, ZV_BAD_OFFSET,
+         "from address 0xfffffffc"},
+        {"DMA crossing the end of memory", [&](short *pn) { DmaFrom(0x3FFFFFFC, 2, pn); },
+         ZV_BAD_OFFSET, "2 words from address 0x3ffffffc"},
+        {"DMA unaligned start", [&](short *pn) { DmaFrom(0x102, 2, pn); }, ZV_UNALIGNED,
+         "DMA start address 0x102 in register 0x3f0"},
         {"event 2", [&](short *pn) { ZorvanSetEvent(1, 2, 1, CountingCallback, 0, pn); },
          ZV_BAD_EVENT, "event 2"},
         {"enable 2", [&](short *pn) { ZorvanSetEvent(1, 1, 2, nullptr, 0, pn); }, ZV_BAD_ARGUMENT,
@@ -283,6 +367,11 @@ TEST_F(Sim, HostileArgumentsGetAStatusAndAText)
         {"load missing file", [&](short *pn) { ZorvanLoad(1, 1, "no-such-dir/x.svf", 1, pn); },
          ZV_FILE_ERROR,
          "Cannot open configuration file \"no-such-dir/x.svf\": No such file or directory"},
+        {"load empty name", [&](short *pn) { ZorvanLoad(1, 0, "", 1, pn); }, ZV_FILE_ERROR,
+         "Cannot open configuration file \"\": No such file or directory"},
+        /* A directory opens on some hosts and fails only when read. */
+        {"load a directory", [&](short *pn) { ZorvanLoad(1, 0, ".", 1, pn); }, ZV_FILE_ERROR,
+         "configuration file \".\""},
         {"load status before a load",
          [&](short *pn)
          {
@@ -298,6 +387,8 @@ TEST_F(Sim, HostileArgumentsGetAStatusAndAText)
          "size 0"},
         {"summary null", [&](short *pn) { ZorvanGetBoardSummary(1, nullptr, 512, pn); },
          ZV_NULL_POINTER, "szSummary"},
+        {"summary size -1", [&](short *pn) { ZorvanGetBoardSummary(1, szText, -1, pn); },
+         ZV_BAD_SIZE, "size -1"},
         {"bypass on a QT720", [&](short *pn) { ZorvanSetExpansionBoardBypass(1, 3, pn); },
          ZV_NOT_SUPPORTED, "QT720 in slot 7 has no I/O bank bypass"},
         {"bypass 256", [&](short *pn) { ZorvanSetExpansionBoardBypass(2, 256, pn); },
@@ -494,19 +585,34 @@ TEST_F(Sim, HostThatCannotBackTheMemoryGetsNoMemory)
                 "cannot back the 1024 MiB memory of QT720 in slot 7");
 }
 
-class SimDelivery : public Sim, public ::testing::WithParamInterface<std::pair<std::string, int>>
+/* A delivery mode, the callback enabled with it (or none), and which of
+   the callback and the waiter see one pulse: bit 1 callback, bit 2 waiter. */
+struct DeliveryCase
+{
+    const char *szName;
+    const char *szDelivery;
+    ZORVAN_EVENT_CALLBACK pfnCallback;
+    int nExpected;
+};
+
+/* Names the case in the test log, not its bytes. */
+void PrintTo(const DeliveryCase &c, std::ostream *pOut)
+{
+    *pOut << c.szName;
+}
+
+class SimDelivery : public Sim, public ::testing::WithParamInterface<DeliveryCase>
 {
 };
 
-/* "both", "callback" and "wait": which of the callback and the waiter see
-   one pulse. Bit 1 callback, bit 2 waiter. */
 TEST_P(SimDelivery, PulseRaisesEventOnce)
 {
-    Controls({{"ZORVAN_SIM_EVENT_DELIVERY", GetParam().first}, {"ZORVAN_SIM_PULSE_DELAY_MS", "1"}});
-    int nExpected = GetParam().second;
+    Controls(
+        {{"ZORVAN_SIM_EVENT_DELIVERY", GetParam().szDelivery}, {"ZORVAN_SIM_PULSE_DELAY_MS", "1"}});
+    int nExpected = GetParam().nExpected;
     short nHandle = Open(7), nStatus = -99;
     g_nCallbacks = 0;
-    ZorvanSetEvent(nHandle, 1, 1, CountingCallback, 111, &nStatus);
+    ZorvanSetEvent(nHandle, 1, 1, GetParam().pfnCallback, 111, &nStatus);
     EXPECT_EQ(nStatus, 0);
     EXPECT_EQ(Pulse(nHandle), 0);
     ZorvanWaitOnEvent(nHandle, 1, (nExpected & 2) ? 2000 : 100, &nStatus);
@@ -524,12 +630,16 @@ TEST_P(SimDelivery, PulseRaisesEventOnce)
     EXPECT_EQ(nStatus, ZV_TIMEOUT) << "one pulse, one occurrence at most";
     EXPECT_FALSE(SimEventThreadRunningForTests()) << "disabling the last event stops the thread";
 }
+/* A null callback is a valid enable: the waiter still gets the event. */
 INSTANTIATE_TEST_SUITE_P(Modes, SimDelivery,
-                         ::testing::Values(std::make_pair(std::string("both"), 3),
-                                           std::make_pair(std::string("callback"), 1),
-                                           std::make_pair(std::string("wait"), 2)),
-                         [](const ::testing::TestParamInfo<std::pair<std::string, int>> &info)
-                         { return info.param.first; });
+                         ::testing::Values(DeliveryCase{"both", "both", CountingCallback, 3},
+                                           DeliveryCase{"callback", "callback", CountingCallback,
+                                                        1},
+                                           DeliveryCase{"wait", "wait", CountingCallback, 2},
+                                           DeliveryCase{"bothNullCallback", "both", nullptr, 2},
+                                           DeliveryCase{"waitNullCallback", "wait", nullptr, 2}),
+                         [](const ::testing::TestParamInfo<DeliveryCase> &info)
+                         { return std::string(info.param.szName); });
 
 TEST_F(Sim, PulseNeedsARisingEdgeAndAnEnabledEvent)
 {
@@ -814,6 +924,11 @@ TEST_F(Sim, SummaryAndBypass)
     ZorvanGetBoardSummary(nHandle, szSummary, 6, &nStatus);
     EXPECT_EQ(nStatus, 0);
     EXPECT_STREQ(szSummary, "QT410");
+    memset(szSummary, 'x', sizeof szSummary);
+    ZorvanGetBoardSummary(nHandle, szSummary, 1, &nStatus);
+    EXPECT_EQ(nStatus, 0) << "room for the terminator alone is enough";
+    EXPECT_EQ(szSummary[0], '\0');
+    EXPECT_EQ(szSummary[1], 'x') << "nothing written past nSize";
     ZorvanGetBoardSummary(Open(2), szSummary, sizeof szSummary, &nStatus);
     EXPECT_NE(std::string(szSummary).find("QT410E (type 2) in slot 2, serial ZQ410E-0002"),
               std::string::npos)
