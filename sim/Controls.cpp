@@ -110,11 +110,11 @@ static void ReadChassis(Controls &ctl)
         std::string sModel = nEqual == std::string::npos ? "" : Trim(sEntry.substr(nEqual + 1));
         int nModel = FindModel(sModel);
         if (nEqual == std::string::npos ||
-            !ParseInteger(sEntry.substr(0, nEqual), -32768, 65535, &llSlot) ||
+            !ParseInteger(sEntry.substr(0, nEqual), 0, 32767, &llSlot) ||
             (nModel < 0 && sModel != "none"))
         {
-            WarnControl("ignoring ZORVAN_SIM_BOARDS entry \"%s\": expected SLOT=MODEL with MODEL "
-                        "QT410, QT410E, QT720, QT720E or none",
+            WarnControl("ignoring ZORVAN_SIM_BOARDS entry \"%s\": expected SLOT=MODEL with SLOT "
+                        "0 to 32767 and MODEL QT410, QT410E, QT720, QT720E or none",
                         sEntry.c_str());
             continue;
         }
