@@ -5,6 +5,8 @@
  */
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <limits.h>
 #include <stdlib.h>
 #include <string.h>
@@ -746,15 +748,17 @@ class SimFiles : public Sim
     void SetUp() override
     {
         Sim::SetUp();
-        char szTemplate[] = "/tmp/zorvan-sim-XXXXXX";
-        ASSERT_NE(mkdtemp(szTemplate), nullptr);
-        sDir = szTemplate;
+        std::string sTemplate =
+            (std::filesystem::temp_directory_path() / "zorvan-sim-XXXXXX").string();
+        ASSERT_NE(mkdtemp(&sTemplate[0]), nullptr);
+        sDir = sTemplate;
     }
     void TearDown() override
     {
         Sim::TearDown();
-        std::string sCommand = "rm -rf '" + sDir + "'";
-        EXPECT_EQ(system(sCommand.c_str()), 0);
+        std::error_code ec;
+        std::filesystem::remove_all(sDir, ec);
+        EXPECT_FALSE(ec) << ec.message();
     }
 };
 
