@@ -61,8 +61,7 @@ static void RequireDmaBoard(const char *szOperation, short nHandle, short *pnBoa
 static void AllocateBuffers(uint32_t dwSize, uint32_t dwWords, uint32_t **ppadwDataWr,
                             uint32_t **ppadwDataRd)
 {
-    /* malloc(0) may answer null; keep one word so that a pointer is real. */
-    size_t nBytes = (size_t)(dwWords ? dwWords : 1) * sizeof(uint32_t);
+    size_t nBytes = (size_t)dwWords * sizeof(uint32_t);
     *ppadwDataWr = (uint32_t *)malloc(nBytes);
     *ppadwDataRd = (uint32_t *)malloc(nBytes);
     if (*ppadwDataWr == NULL || *ppadwDataRd == NULL)
@@ -88,6 +87,15 @@ static void FillPattern(uint32_t dwWords, uint32_t *padwDataWr)
 {
     for (uint32_t dw = 0; dw < dwWords; ++dw)
         padwDataWr[dw] = dw;
+}
+
+/* Before the transfer whose data is compared: every word differs from the
+   pattern, so a transfer that moves nothing, or less than it should,
+   cannot pass on what the buffer held before. */
+static void FillComplement(uint32_t dwWords, uint32_t *padwDataRd)
+{
+    for (uint32_t dw = 0; dw < dwWords; ++dw)
+        padwDataRd[dw] = ~dw;
 }
 
 /* Reports the first differing word. Returns EXIT_COMPARE_FAILED when there
@@ -118,13 +126,11 @@ static int CompareBuffers(uint32_t dwWords, const uint32_t *padwDataWr, const ui
 }
 
 /* The pattern goes to the board by programmed write and comes back by DMA. */
-int DmaReadTest(short nHandle, const char *szParam, short *pnBoardType, uint32_t *pdwData,
+int DmaReadTest(short nHandle, uint32_t dwSize, short *pnBoardType, uint32_t *pdwData,
                 uint32_t **ppadwDataWr, uint32_t **ppadwDataRd, short *pnStatus)
 {
     RequireDmaBoard("DMA_READ", nHandle, pnBoardType, pnStatus);
 
-    /* Negative counts wrap to large unsigned ones, as the byte count is. */
-    uint32_t dwSize = (uint32_t)atoi(szParam);
     uint32_t dwWords = dwSize >> 2;
     AllocateBuffers(dwSize, dwWords, ppadwDataWr, ppadwDataRd);
     uint32_t *padwDataWr = *ppadwDataWr;
@@ -143,7 +149,7 @@ int DmaReadTest(short nHandle, const char *szParam, short *pnBoardType, uint32_t
     SetMode(nHandle, pdwData, 1, pnStatus);
     WriteRegisterChecked(nHandle, REG_BYTE_COUNT, &dwSize, pnStatus);
     SetMode(nHandle, pdwData, 2, pnStatus);
-    /* The transfer overwrites what the programmed read fetched. */
+    FillComplement(dwWords, padwDataRd);
     ZorvanDmaTransfer(nHandle, DMA_BOARD_TO_BUFFER, padwDataRd, WORD_BYTES, (int)dwWords, 0, 0,
                       pnStatus);
     CheckStatus(*pnStatus);
@@ -153,12 +159,11 @@ int DmaReadTest(short nHandle, const char *szParam, short *pnBoardType, uint32_t
 }
 
 /* The pattern goes to the board by DMA and comes back by programmed read. */
-int DmaWriteTest(short nHandle, const char *szParam, short *pnBoardType, uint32_t *pdwData,
+int DmaWriteTest(short nHandle, uint32_t dwSize, short *pnBoardType, uint32_t *pdwData,
                  uint32_t **ppadwDataWr, uint32_t **ppadwDataRd, short *pnStatus)
 {
     RequireDmaBoard("DMA_WRITE", nHandle, pnBoardType, pnStatus);
 
-    uint32_t dwSize = (uint32_t)atoi(szParam);
     uint32_t dwWords = dwSize >> 2;
     AllocateBuffers(dwSize, dwWords, ppadwDataWr, ppadwDataRd);
     uint32_t *padwDataWr = *ppadwDataWr;
@@ -173,6 +178,7 @@ int DmaWriteTest(short nHandle, const char *szParam, short *pnBoardType, uint32_
                       pnStatus);
     CheckStatus(*pnStatus);
     SetMode(nHandle, pdwData, 4, pnStatus);
+    FillComplement(dwWords, padwDataRd);
     ZorvanRead(nHandle, SPACE_MEMORY, 0, padwDataRd, WORD_BYTES, (int)dwWords, pnStatus);
     CheckStatus(*pnStatus);
     SetMode(nHandle, pdwData, 0, pnStatus);

@@ -4,11 +4,9 @@
  */
 #include "Messages.h"
 
-#include <stdio.h>
 #include <stdlib.h>
 
 void EndProcess(int nExitCode)
 {
-    fflush(stdout);
-    exit(nExitCode);
+    exit(FinishOutput(nExitCode));
 }

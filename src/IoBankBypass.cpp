@@ -3,16 +3,18 @@
  * board or the I/O connector. Only board types 1 and 2 have the routing.
  */
 #include <stdio.h>
-#include <stdlib.h>
 
 #include "Messages.h"
 #include "Operations.h"
 #include "driver/Zorvan.h"
 
-int RouteIoBanks(short nHandle, const char *szParam, short *pnBoardType, short *pnStatus)
+int RouteIoBanks(short nHandle, uint8_t nBypass, short *pnBoardType, short *pnStatus)
 {
-    /* Neither status is examined; the closing line shows the last one. */
+    /* A failed query leaves no type to judge the board by: the driver's
+       text says what went wrong. The routing call's status shows in the
+       closing line. */
     ZorvanGetBoardType(nHandle, pnBoardType, pnStatus);
+    CheckStatus(*pnStatus);
     if (*pnBoardType != 1 && *pnBoardType != 2)
     {
         char szText[128];
@@ -24,8 +26,6 @@ int RouteIoBanks(short nHandle, const char *szParam, short *pnBoardType, short *
         EndProcess(EXIT_NOT_SUPPORTED);
     }
 
-    /* The routing value is 8 bits wide; nothing limits it to 0-15. */
-    uint8_t nBypass = (uint8_t)atoi(szParam);
     ZorvanSetExpansionBoardBypass(nHandle, nBypass, pnStatus);
     return 0;
 }

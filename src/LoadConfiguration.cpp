@@ -14,13 +14,25 @@ static const unsigned int POLL_PAUSE_MS = 1000;
 static const unsigned int STALL_LIMIT_MS = 60000;
 
 /* A load that will never report 100 ends the run instead of polling
-   forever. */
-[[noreturn]] static void AbandonLoad(const char *szWhy, short nPercent)
+   forever. A failing last query may be why: its status and text are
+   named. */
+[[noreturn]] static void AbandonLoad(const char *szWhy, short nPercent, short nStatus)
 {
-    char szText[128];
-    snprintf(szText, sizeof szText,
-             "The FPGA configuration load did not complete: %s at %d percent.", szWhy,
-             (int)nPercent);
+    char szText[320];
+    int nAt = snprintf(szText, sizeof szText,
+                       "The FPGA configuration load did not complete: %s at %d percent", szWhy,
+                       (int)nPercent);
+    if (nStatus != 0)
+    {
+        char szDriverText[128];
+        GetDriverText(nStatus, szDriverText);
+        snprintf(szText + nAt, sizeof szText - (size_t)nAt,
+                 "; the last progress query gave status %d (%s).", (int)nStatus, szDriverText);
+    }
+    else
+    {
+        snprintf(szText + nAt, sizeof szText - (size_t)nAt, ".");
+    }
     DisplayMsg(szText);
     DisplayMsg(g_szAborting);
     EndProcess(EXIT_LOAD_INCOMPLETE);
@@ -38,6 +50,8 @@ int LoadConfiguration(short nHandle, int nTarget, const char *szFileName, short 
     if (*pnPercent == 100)
         return 0;
 
+    /* While the load runs its queries' statuses are not examined: a driver
+       may report a passing one. */
     short nLastPercent = *pnPercent;
     unsigned int nUnchangedMs = 0;
     for (;;)
@@ -50,7 +64,7 @@ int LoadConfiguration(short nHandle, int nTarget, const char *szFileName, short 
             return 0;
 
         if (*pnPercent < 0 || *pnPercent > 100)
-            AbandonLoad("the driver reported progress outside 0 to 100", *pnPercent);
+            AbandonLoad("the driver reported progress outside 0 to 100", *pnPercent, *pnStatus);
         if (*pnPercent != nLastPercent)
         {
             nLastPercent = *pnPercent;
@@ -58,7 +72,7 @@ int LoadConfiguration(short nHandle, int nTarget, const char *szFileName, short 
         }
         else if ((nUnchangedMs += POLL_PAUSE_MS) >= STALL_LIMIT_MS)
         {
-            AbandonLoad("progress stood still for 60 seconds", *pnPercent);
+            AbandonLoad("progress stood still for 60 seconds", *pnPercent, *pnStatus);
         }
     }
 }

@@ -6,6 +6,9 @@
 
 #include <ctype.h>
 #include <stdio.h>
+#include <string.h>
+
+#include <cerrno>
 
 #include "driver/Zorvan.h"
 #include "platform/Platform.h"
@@ -13,34 +16,31 @@
 const char g_szTitle[] = "Zorvan example program";
 const char g_szAborting[] = "Aborting the program...";
 
-/* Runs of blanks inside the lines are 13 spaces, but the one before ".svf"
-   in the last line (12). Lines 16 and 17 have "User", a space and three
-   tabs. */
 // clang-format off
 const char g_szUsage[] =
     "This example shows how to use the QT410/QT720/e:\r\n"
     "Usage:\r\n"
     "ZorvanExampleC <slot|address> <operation> <[parameter]>\r\n"
     "\r\n"
-    "Where :<slot> - Under Windows: PCI/PXI slot number as shown by the PXI             explorer\r\n"
-    "<address> - Under Linux: Bus/device as displayed with lspci             utility\r\n"
+    "Where :<slot> - Under Windows: PCI/PXI slot number as shown by the PXI explorer\r\n"
+    "<address> - Under Linux: Bus/device as displayed with lspci utility\r\n"
     "<operation> - one of the following:\r\n"
-    "\tLOAD_VOLATILE <parameter>=Load Volatile FPGA configuration from             the specified file\r\n"
-    "\tLOAD_EEPROM <parameter>=Load EEPROM FPGA configuration from the             specified file\r\n"
-    "\tREAD_REG <parameter>=Read FPGA Register from the specified             offset\r\n"
-    "\tREAD_MEM <parameter>=Read FPGA Memory from the specified             offset\r\n"
-    "\tWRITE_REG <parameter>=Write FPGA Register to the specified             offset\r\n"
-    "\tWRITE_MEM <parameter>=Write FPGA Memory to the specified             offset\r\n"
-    "\tIOBANKBYPASS <paramater>=Route IO Bank to Expansion Board             or IO Connector (0-15), function suported only by QT410/QT410E\r\n"
-    "\tINTERRUPT=prints when interrupt is received, use             ZorvanExampleIRQx250ms.rpd\r\n"
-    "\tDMA_READ<parameter>=Read the specified number of bytes from the User \t\t\tFLEX FPGA memory\r\n"
-    "\tDMA_WRITE<parameter>=Write the specified number of bytes to the User \t\t\tFLEX FPGA memory\r\n"
+    "\tLOAD_VOLATILE <parameter>=Load Volatile FPGA configuration from the specified file\r\n"
+    "\tLOAD_EEPROM <parameter>=Load EEPROM FPGA configuration from the specified file\r\n"
+    "\tREAD_REG <parameter>=Read FPGA Register from the specified offset\r\n"
+    "\tREAD_MEM <parameter>=Read FPGA Memory from the specified offset\r\n"
+    "\tWRITE_REG <parameter>=Write FPGA Register to the specified offset\r\n"
+    "\tWRITE_MEM <parameter>=Write FPGA Memory to the specified offset\r\n"
+    "\tIOBANKBYPASS <parameter>=Route IO Bank to Expansion Board or IO Connector (0-15), function supported only by QT410/QT410E\r\n"
+    "\tINTERRUPT=prints when interrupt is received, use ZorvanExampleIRQx250ms.rpd\r\n"
+    "\tDMA_READ <parameter>=Read the specified number of bytes from the User FLEX FPGA memory\r\n"
+    "\tDMA_WRITE <parameter>=Write the specified number of bytes to the User FLEX FPGA memory\r\n"
     "\tSUM=Print Board Summary information\r\n"
     "\r\n"
-    "The example should be run from the Windows command             prompt/Linux terminal.\r\n"
+    "The example should be run from the Windows command prompt/Linux terminal.\r\n"
     "\tExamples:\r\n"
-    "\t./ZorvanExampleC 7 LOAD_VOLATILE \"ZORVANExample-Tutorial.svf\"             (under Windows, slot 7)\r\n"
-    "\t./ZorvanExampleC 0x60c LOAD_VOLATILE \"ZORVANExample-Tutorial            .svf\" (under Linux, bus 6 device 12)\r\n";
+    "\t./ZorvanExampleC 7 LOAD_VOLATILE \"ZORVANExample-Tutorial.svf\" (under Windows, slot 7)\r\n"
+    "\t./ZorvanExampleC 0x60c LOAD_VOLATILE \"ZORVANExample-Tutorial.svf\" (under Linux, bus 6 device 12)\r\n";
 // clang-format on
 
 void DisplayMsg(const char *szText)
@@ -55,26 +55,74 @@ void DisplayUsage()
     EndProcess(EXIT_USAGE);
 }
 
+void RefuseCommandLine(const char *szWhy)
+{
+    DisplayMsg(szWhy);
+    DisplayUsage();
+}
+
+void QuoteArgument(const char *szArgument, char *szQuoted, int nSize)
+{
+    /* Room for the closing quote, "..." and the NUL. */
+    const int nReserve = 5;
+    int nAt = 0;
+    szQuoted[nAt++] = '"';
+    const char *pc = szArgument;
+    for (; *pc != '\0' && nAt + 4 + nReserve <= nSize; ++pc)
+    {
+        unsigned char c = (unsigned char)*pc;
+        if (c < 0x20 || c >= 0x7F)
+            nAt += snprintf(szQuoted + nAt, (size_t)(nSize - nAt), "\\x%02X", c);
+        else
+            szQuoted[nAt++] = (char)c;
+    }
+    snprintf(szQuoted + nAt, (size_t)(nSize - nAt), "%s\"", *pc != '\0' ? "..." : "");
+}
+
+void GetDriverText(short nStatus, char *szText)
+{
+    const int nSize = 128;
+    /* The driver's query may fail or leave the buffer unwritten: start from
+       a text of our own that names the status. */
+    snprintf(szText, nSize, "Driver status %d (the driver gave no text for it)", (int)nStatus);
+
+    /* Its own status goes to a variable of its own: the caller's status,
+       and the exit code made from it, must stay the failure being
+       explained, not the query's. */
+    short nQueryStatus = 0;
+    ZorvanGetErrorString(nStatus, szText, nSize, &nQueryStatus);
+    /* A driver that fills the buffer to its size leaves no NUL. */
+    szText[nSize - 1] = '\0';
+}
+
 void CheckStatus(short nStatus)
 {
     if (nStatus == 0)
         return;
 
-    /* The driver's query may fail or leave the buffer unwritten: start from
-       a text of our own that names the status. */
     char szError[128];
-    snprintf(szError, sizeof szError, "Driver status %d (the driver gave no text for it)",
-             (int)nStatus);
-
-    /* Its own status goes to a variable of its own: the exit code must
-       report the failure being explained, not the query. */
-    short nQueryStatus = 0;
-    ZorvanGetErrorString(nStatus, szError, (int)sizeof szError, &nQueryStatus);
-    szError[sizeof szError - 1] = '\0';
-
+    GetDriverText(nStatus, szError);
     DisplayMsg(szError);
     DisplayMsg(g_szAborting);
     EndProcess(ExitCodeFromStatus(nStatus));
+}
+
+int FinishOutput(int nExitCode)
+{
+    /* A failed write drops what was buffered and leaves the stream's error
+       flag set, so a line lost earlier (a progress line, or one that the
+       interrupt callback printed) shows here too. Its cause is nearly
+       always still there, and the last flush names it. */
+    errno = 0;
+    bool bFlushed = fflush(stdout) == 0;
+    int nError = errno;
+    if (bFlushed && !ferror(stdout))
+        return nExitCode;
+
+    fprintf(stderr, "ZorvanExampleC: cannot write standard output: %s\n",
+            !bFlushed && nError != 0 ? strerror(nError) : "an earlier write failed");
+    fflush(stderr);
+    return nExitCode == 0 ? EXIT_OUTPUT_LOST : nExitCode;
 }
 
 void __sleep(unsigned int nMilliseconds)

@@ -20,7 +20,9 @@ enum
     EXIT_COMPARE_FAILED = 2,  /* a DMA test found a differing word */
     EXIT_NOT_SUPPORTED = 3,   /* the board's type does not offer the operation */
     EXIT_LOAD_INCOMPLETE = 4, /* a configuration load never reached 100 percent */
-    EXIT_NO_MEMORY = 5        /* the DMA test buffers could not be allocated */
+    EXIT_NO_MEMORY = 5,       /* the DMA test buffers could not be allocated */
+    EXIT_EVENTS_MISSING = 6,  /* INTERRUPT counted fewer events than it set out to */
+    EXIT_OUTPUT_LOST = 7      /* standard output could not be written */
 };
 
 /* A beep and a modal box with szText; returns once the box is dismissed. */
@@ -28,6 +30,18 @@ void DisplayMsg(const char *szText);
 
 /* The usage text in a box, then the end of the process with EXIT_USAGE. */
 [[noreturn]] void DisplayUsage();
+
+/* A refused command line: szWhy in a box, then the usage text as
+   DisplayUsage shows it. */
+[[noreturn]] void RefuseCommandLine(const char *szWhy);
+
+/* Writes szArgument into szQuoted (nSize bytes) between double quotes,
+   control and non-ASCII bytes as \xNN, cut short with "..." when long. */
+void QuoteArgument(const char *szArgument, char *szQuoted, int nSize);
+
+/* The driver's text for the non-zero nStatus, in szText (128 bytes),
+   always a terminated text. The query's own status is not nStatus. */
+void GetDriverText(short nStatus, char *szText);
 
 /* Returns when nStatus is 0. Otherwise shows the driver's text for it and
    "Aborting the program...", and ends the process with the status as exit
@@ -37,6 +51,12 @@ void CheckStatus(short nStatus);
 /* Ends the process with nExitCode. The only way the program ends other
    than returning from main. */
 [[noreturn]] void EndProcess(int nExitCode);
+
+/* Flushes standard output and checks that nothing written to it was lost.
+   If some was, says why on standard error, and turns the exit code 0 into
+   EXIT_OUTPUT_LOST; any other exit code names the failure that came first
+   and is returned as it is. */
+int FinishOutput(int nExitCode);
 
 /* Pauses the calling thread for nMilliseconds. */
 void __sleep(unsigned int nMilliseconds);

@@ -29,23 +29,25 @@ enum
 int LoadConfiguration(short nHandle, int nTarget, const char *szFileName, short *pnPercent,
                       short *pnStatus);
 
-/* READ_REG, READ_MEM, WRITE_REG, WRITE_MEM: WordAccess.cpp */
-int ReadRegisterWord(short nHandle, const char *szParam, uint32_t *pdwData, short *pnStatus);
-int ReadMemoryWord(short nHandle, const char *szParam, uint32_t *pdwData, short *pnStatus);
-int WriteRegisterWord(short nHandle, const char *szParam, uint32_t *pdwData, short *pnStatus);
-int WriteMemoryWord(short nHandle, const char *szParam, uint32_t *pdwData, short *pnStatus);
+/* READ_REG, READ_MEM, WRITE_REG, WRITE_MEM at the byte offset nOffset:
+   WordAccess.cpp */
+int ReadRegisterWord(short nHandle, int32_t nOffset, uint32_t *pdwData, short *pnStatus);
+int ReadMemoryWord(short nHandle, int32_t nOffset, uint32_t *pdwData, short *pnStatus);
+int WriteRegisterWord(short nHandle, int32_t nOffset, uint32_t *pdwData, short *pnStatus);
+int WriteMemoryWord(short nHandle, int32_t nOffset, uint32_t *pdwData, short *pnStatus);
 
-/* IOBANKBYPASS: IoBankBypass.cpp */
-int RouteIoBanks(short nHandle, const char *szParam, short *pnBoardType, short *pnStatus);
+/* IOBANKBYPASS with the routing value nBypass: IoBankBypass.cpp */
+int RouteIoBanks(short nHandle, uint8_t nBypass, short *pnBoardType, short *pnStatus);
 
 /* INTERRUPT: InterruptDemo.cpp */
 int ZORVAN_CALL InterruptCallback(int nArg1, int nArg2, int nArg3);
 int DemonstrateInterrupts(short nHandle, short *pnBoardType, short *pnStatus);
 
-/* DMA_READ, DMA_WRITE: DmaTest.cpp. The buffers are the caller's to free. */
-int DmaReadTest(short nHandle, const char *szParam, short *pnBoardType, uint32_t *pdwData,
+/* DMA_READ, DMA_WRITE of dwSize bytes (4 or more): DmaTest.cpp. The
+   buffers are the caller's to free. */
+int DmaReadTest(short nHandle, uint32_t dwSize, short *pnBoardType, uint32_t *pdwData,
                 uint32_t **ppadwDataWr, uint32_t **ppadwDataRd, short *pnStatus);
-int DmaWriteTest(short nHandle, const char *szParam, short *pnBoardType, uint32_t *pdwData,
+int DmaWriteTest(short nHandle, uint32_t dwSize, short *pnBoardType, uint32_t *pdwData,
                  uint32_t **ppadwDataWr, uint32_t **ppadwDataRd, short *pnStatus);
 
 /* SUM: BoardSummary.cpp. szSummary holds 512 characters. */

@@ -6,33 +6,29 @@
  * status. The command line carries no value, so the writes store whatever
  * *pdwData holds, which the front end sets to 0.
  */
-#include <stdlib.h>
-
 #include "Operations.h"
 #include "driver/Zorvan.h"
 
-/* Offsets are decimal: atoi stops at the first non-digit, so "0x10" is 0. */
-
-int ReadRegisterWord(short nHandle, const char *szParam, uint32_t *pdwData, short *pnStatus)
+int ReadRegisterWord(short nHandle, int32_t nOffset, uint32_t *pdwData, short *pnStatus)
 {
-    ZorvanReadRegister(nHandle, atoi(szParam), pdwData, (int)sizeof *pdwData, pnStatus);
+    ZorvanReadRegister(nHandle, nOffset, pdwData, (int)sizeof *pdwData, pnStatus);
     return 0;
 }
 
-int ReadMemoryWord(short nHandle, const char *szParam, uint32_t *pdwData, short *pnStatus)
+int ReadMemoryWord(short nHandle, int32_t nOffset, uint32_t *pdwData, short *pnStatus)
 {
-    ZorvanReadMemory(nHandle, atoi(szParam), pdwData, (int)sizeof *pdwData, pnStatus);
+    ZorvanReadMemory(nHandle, nOffset, pdwData, (int)sizeof *pdwData, pnStatus);
     return 0;
 }
 
-int WriteRegisterWord(short nHandle, const char *szParam, uint32_t *pdwData, short *pnStatus)
+int WriteRegisterWord(short nHandle, int32_t nOffset, uint32_t *pdwData, short *pnStatus)
 {
-    ZorvanWriteRegister(nHandle, atoi(szParam), pdwData, (int)sizeof *pdwData, pnStatus);
+    ZorvanWriteRegister(nHandle, nOffset, pdwData, (int)sizeof *pdwData, pnStatus);
     return 0;
 }
 
-int WriteMemoryWord(short nHandle, const char *szParam, uint32_t *pdwData, short *pnStatus)
+int WriteMemoryWord(short nHandle, int32_t nOffset, uint32_t *pdwData, short *pnStatus)
 {
-    ZorvanWriteMemory(nHandle, atoi(szParam), pdwData, (int)sizeof *pdwData, pnStatus);
+    ZorvanWriteMemory(nHandle, nOffset, pdwData, (int)sizeof *pdwData, pnStatus);
     return 0;
 }

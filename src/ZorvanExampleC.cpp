@@ -14,6 +14,7 @@
 #include <string.h>
 
 #include "Messages.h"
+#include "Numbers.h"
 #include "Operations.h"
 #include "driver/Zorvan.h"
 #include "platform/Platform.h"
@@ -33,26 +34,36 @@ enum OPERATION
     OP_SUM
 };
 
+/* What an operation takes as its third argument. */
+enum PARAMETER
+{
+    PARAM_NONE,
+    PARAM_FILE,
+    PARAM_OFFSET,
+    PARAM_ROUTING,
+    PARAM_BYTE_COUNT
+};
+
 struct KEYWORD
 {
     const char *szKeyword;
     OPERATION nOperation;
-    bool bTakesParameter;
+    PARAMETER nParameter;
 };
 
 /* Compared in this order, whole, after upper-casing. */
 static const KEYWORD g_aKeywords[] = {
-    {"LOAD_VOLATILE", OP_LOAD_VOLATILE, true}, /* LoadConfiguration.cpp */
-    {"LOAD_EEPROM", OP_LOAD_EEPROM, true},     /* LoadConfiguration.cpp */
-    {"READ_REG", OP_READ_REG, true},           /* WordAccess.cpp */
-    {"READ_MEM", OP_READ_MEM, true},           /* WordAccess.cpp */
-    {"WRITE_REG", OP_WRITE_REG, true},         /* WordAccess.cpp */
-    {"WRITE_MEM", OP_WRITE_MEM, true},         /* WordAccess.cpp */
-    {"IOBANKBYPASS", OP_IOBANKBYPASS, true},   /* IoBankBypass.cpp */
-    {"INTERRUPT", OP_INTERRUPT, false},        /* InterruptDemo.cpp */
-    {"DMA_READ", OP_DMA_READ, true},           /* DmaTest.cpp */
-    {"DMA_WRITE", OP_DMA_WRITE, true},         /* DmaTest.cpp */
-    {"SUM", OP_SUM, false},                    /* BoardSummary.cpp */
+    {"LOAD_VOLATILE", OP_LOAD_VOLATILE, PARAM_FILE},  /* LoadConfiguration.cpp */
+    {"LOAD_EEPROM", OP_LOAD_EEPROM, PARAM_FILE},      /* LoadConfiguration.cpp */
+    {"READ_REG", OP_READ_REG, PARAM_OFFSET},          /* WordAccess.cpp */
+    {"READ_MEM", OP_READ_MEM, PARAM_OFFSET},          /* WordAccess.cpp */
+    {"WRITE_REG", OP_WRITE_REG, PARAM_OFFSET},        /* WordAccess.cpp */
+    {"WRITE_MEM", OP_WRITE_MEM, PARAM_OFFSET},        /* WordAccess.cpp */
+    {"IOBANKBYPASS", OP_IOBANKBYPASS, PARAM_ROUTING}, /* IoBankBypass.cpp */
+    {"INTERRUPT", OP_INTERRUPT, PARAM_NONE},          /* InterruptDemo.cpp */
+    {"DMA_READ", OP_DMA_READ, PARAM_BYTE_COUNT},      /* DmaTest.cpp */
+    {"DMA_WRITE", OP_DMA_WRITE, PARAM_BYTE_COUNT},    /* DmaTest.cpp */
+    {"SUM", OP_SUM, PARAM_NONE},                      /* BoardSummary.cpp */
 };
 
 static const KEYWORD *FindKeyword(const char *szKeyword)
@@ -65,17 +76,84 @@ static const KEYWORD *FindKeyword(const char *szKeyword)
     return NULL;
 }
 
-/* The slot or bus/device address: strtol with base 0 (decimal, 0x hex, 0
-   octal), saturated to 32 bits as on a platform whose long is 32 bits,
-   then its low 16 bits as a signed number. */
-static short ConvertSlot(const char *szSlot)
+/* Room for a refusal: its words, one quoted argument and the keywords. */
+static const int REFUSAL_SIZE = 512;
+static const int QUOTED_SIZE = 96;
+
+static const char SLOT_EXPECTED[] =
+    "a slot number from 0 to 32767 (decimal, hexadecimal after 0x or octal after 0) or a "
+    "bus/device address as lspci shows it (BB:DD.F or 0000:BB:DD.F, function 0)";
+
+/* "one of LOAD_VOLATILE, ..., DMA_WRITE or SUM" after szStart. */
+[[noreturn]] static void RefuseWithKeywords(const char *szStart)
 {
-    long lValue = strtol(szSlot, NULL, 0);
-    if (lValue > INT32_MAX)
-        lValue = INT32_MAX;
-    else if (lValue < INT32_MIN)
-        lValue = INT32_MIN;
-    return (short)(uint16_t)((uint32_t)lValue & 0xFFFFu);
+    char szWhy[REFUSAL_SIZE];
+    int nAt = snprintf(szWhy, sizeof szWhy, "%s: expected one of ", szStart);
+    const size_t nKeywords = sizeof g_aKeywords / sizeof g_aKeywords[0];
+    for (size_t n = 0; n < nKeywords && nAt < REFUSAL_SIZE; ++n)
+        nAt +=
+            snprintf(szWhy + nAt, sizeof szWhy - (size_t)nAt, "%s%s",
+                     n == 0 ? "" : (n + 1 < nKeywords ? ", " : " or "), g_aKeywords[n].szKeyword);
+    if (nAt < REFUSAL_SIZE)
+        snprintf(szWhy + nAt, sizeof szWhy - (size_t)nAt, ".");
+    RefuseCommandLine(szWhy);
+}
+
+[[noreturn]] static void RefuseSlot(const char *szSlot, NUMBER_RESULT result)
+{
+    char szQuoted[QUOTED_SIZE];
+    QuoteArgument(szSlot, szQuoted, (int)sizeof szQuoted);
+    const char *szWhat = result == NUMBER_OUT_OF_RANGE ? "is out of range"
+                         : result == NUMBER_NOT_OPENABLE
+                             ? "names a domain or function other than 0, which the driver's "
+                               "number has no room for"
+                             : "is not a slot number or bus/device address";
+    char szWhy[REFUSAL_SIZE];
+    snprintf(szWhy, sizeof szWhy, "The slot or address %s %s: expected %s.", szQuoted, szWhat,
+             SLOT_EXPECTED);
+    RefuseCommandLine(szWhy);
+}
+
+/* A missing parameter (szParam null), or one that is not the number that
+   the operation takes. */
+[[noreturn]] static void RefuseParameter(const KEYWORD *pKeyword, const char *szParam,
+                                         NUMBER_RESULT result)
+{
+    const char *szExpected = "";
+    switch (pKeyword->nParameter)
+    {
+    case PARAM_FILE:
+        szExpected = "the name of an FPGA configuration file";
+        break;
+    case PARAM_OFFSET:
+        szExpected = "a byte offset, decimal from -2147483648 to 2147483647 or hexadecimal "
+                     "from 0x0 to 0xFFFFFFFF";
+        break;
+    case PARAM_ROUTING:
+        szExpected = "a routing value from 0 to 255, decimal or hexadecimal after 0x";
+        break;
+    case PARAM_BYTE_COUNT:
+        szExpected = "a number of bytes from 4 to 4294967295, decimal or hexadecimal after 0x";
+        break;
+    case PARAM_NONE:
+        break;
+    }
+
+    char szWhy[REFUSAL_SIZE];
+    if (szParam == NULL)
+    {
+        snprintf(szWhy, sizeof szWhy, "%s needs a parameter: expected %s.", pKeyword->szKeyword,
+                 szExpected);
+    }
+    else
+    {
+        char szQuoted[QUOTED_SIZE];
+        QuoteArgument(szParam, szQuoted, (int)sizeof szQuoted);
+        snprintf(szWhy, sizeof szWhy, "The parameter %s of %s %s: expected %s.", szQuoted,
+                 pKeyword->szKeyword,
+                 result == NUMBER_OUT_OF_RANGE ? "is out of range" : "is not a number", szExpected);
+    }
+    RefuseCommandLine(szWhy);
 }
 
 int main(int argc, char *argv[])
@@ -83,23 +161,52 @@ int main(int argc, char *argv[])
     short nPercent = 0;
     PrepareStandardOutput();
 
-    if (argc <= 2)
+    if (argc <= 1)
         DisplayUsage();
+    if (argc == 2)
+    {
+        char szQuoted[QUOTED_SIZE];
+        QuoteArgument(argv[1], szQuoted, (int)sizeof szQuoted);
+        char szStart[QUOTED_SIZE + 64];
+        snprintf(szStart, sizeof szStart, "No operation after the slot or address %s", szQuoted);
+        RefuseWithKeywords(szStart);
+    }
 
-    short nSlot = ConvertSlot(argv[1]);
-    if (nSlot < 0)
-        DisplayUsage();
+    short nSlot = 0;
+    NUMBER_RESULT slotResult = ParseSlot(argv[1], &nSlot);
+    if (slotResult != NUMBER_OK)
+        RefuseSlot(argv[1], slotResult);
 
+    /* Quoted as typed: the keyword is upper-cased in place. */
+    char szKeywordQuoted[QUOTED_SIZE];
+    QuoteArgument(argv[2], szKeywordQuoted, (int)sizeof szKeywordQuoted);
     char *szKeyword = __strupr(argv[2]);
     const KEYWORD *pKeyword = FindKeyword(szKeyword);
 
-    /* "SUM" never reads a parameter; a missing one must reach neither a
-       conversion nor the driver. */
+    /* "SUM" never reads a parameter. */
     const char *szParam = NULL;
     if (strcmp(szKeyword, "SUM") != 0 && argc > 3)
         szParam = argv[3];
-    if (pKeyword != NULL && pKeyword->bTakesParameter && szParam == NULL)
-        DisplayUsage();
+
+    /* A parameter is read whole before the board is opened: a misread
+       number must never reach it. */
+    int32_t nOffset = 0;
+    uint8_t nBypass = 0;
+    uint32_t dwSize = 0;
+    if (pKeyword != NULL && pKeyword->nParameter != PARAM_NONE)
+    {
+        if (szParam == NULL)
+            RefuseParameter(pKeyword, NULL, NUMBER_MALFORMED);
+        NUMBER_RESULT result = NUMBER_OK;
+        if (pKeyword->nParameter == PARAM_OFFSET)
+            result = ParseOffset(szParam, &nOffset);
+        else if (pKeyword->nParameter == PARAM_ROUTING)
+            result = ParseRouting(szParam, &nBypass);
+        else if (pKeyword->nParameter == PARAM_BYTE_COUNT)
+            result = ParseByteCount(szParam, &dwSize);
+        if (result != NUMBER_OK)
+            RefuseParameter(pKeyword, szParam, result);
+    }
 
     /* The driver writes both; its status here is not examined: the
        operation's own calls report their failures. */
@@ -108,7 +215,11 @@ int main(int argc, char *argv[])
     ZorvanInitialize(nSlot, &nHandle, &nStatus);
 
     if (pKeyword == NULL)
-        DisplayUsage();
+    {
+        char szStart[QUOTED_SIZE + 32];
+        snprintf(szStart, sizeof szStart, "Unknown operation %s", szKeywordQuoted);
+        RefuseWithKeywords(szStart);
+    }
 
     uint32_t dwData = 0;
     short nBoardType = 0;
@@ -126,30 +237,30 @@ int main(int argc, char *argv[])
         nResult = LoadConfiguration(nHandle, LOAD_TARGET_EEPROM, szParam, &nPercent, &nStatus);
         break;
     case OP_READ_REG:
-        nResult = ReadRegisterWord(nHandle, szParam, &dwData, &nStatus);
+        nResult = ReadRegisterWord(nHandle, nOffset, &dwData, &nStatus);
         break;
     case OP_READ_MEM:
-        nResult = ReadMemoryWord(nHandle, szParam, &dwData, &nStatus);
+        nResult = ReadMemoryWord(nHandle, nOffset, &dwData, &nStatus);
         break;
     case OP_WRITE_REG:
-        nResult = WriteRegisterWord(nHandle, szParam, &dwData, &nStatus);
+        nResult = WriteRegisterWord(nHandle, nOffset, &dwData, &nStatus);
         break;
     case OP_WRITE_MEM:
-        nResult = WriteMemoryWord(nHandle, szParam, &dwData, &nStatus);
+        nResult = WriteMemoryWord(nHandle, nOffset, &dwData, &nStatus);
         break;
     case OP_IOBANKBYPASS:
-        nResult = RouteIoBanks(nHandle, szParam, &nBoardType, &nStatus);
+        nResult = RouteIoBanks(nHandle, nBypass, &nBoardType, &nStatus);
         break;
     case OP_INTERRUPT:
         nResult = DemonstrateInterrupts(nHandle, &nBoardType, &nStatus);
         break;
     case OP_DMA_READ:
         nResult =
-            DmaReadTest(nHandle, szParam, &nBoardType, &dwData, &padwDataWr, &padwDataRd, &nStatus);
+            DmaReadTest(nHandle, dwSize, &nBoardType, &dwData, &padwDataWr, &padwDataRd, &nStatus);
         break;
     case OP_DMA_WRITE:
-        nResult = DmaWriteTest(nHandle, szParam, &nBoardType, &dwData, &padwDataWr, &padwDataRd,
-                               &nStatus);
+        nResult =
+            DmaWriteTest(nHandle, dwSize, &nBoardType, &dwData, &padwDataWr, &padwDataRd, &nStatus);
         break;
     case OP_SUM:
         nResult = PrintBoardSummary(nHandle, szSummary, &nStatus);
@@ -157,7 +268,6 @@ int main(int argc, char *argv[])
     }
 
     printf("FPGA Done (Status=%i)\r\n", (int)nStatus);
-    fflush(stdout);
 
     if (padwDataWr != NULL)
         free(padwDataWr);
@@ -165,8 +275,8 @@ int main(int argc, char *argv[])
         free(padwDataRd);
 
     /* The exit code says how the run went: the operation's own outcome
-       first, then the status that the closing line shows. */
-    if (nResult != 0)
-        return nResult;
-    return nStatus == 0 ? 0 : ExitCodeFromStatus(nStatus);
+       first, then the status that the closing line shows, then whether
+       the output arrived. */
+    int nExitCode = nResult != 0 ? nResult : (nStatus == 0 ? 0 : ExitCodeFromStatus(nStatus));
+    return FinishOutput(nExitCode);
 }

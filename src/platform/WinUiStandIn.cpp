@@ -3,13 +3,15 @@
  * builds on systems without it.
  *
  * A message box becomes its title and text on standard error. It waits for
- * the operator (Enter) only when standard input is a terminal, so scripts
- * and CI never block on it. The beep is the terminal bell, sounded only
+ * the operator (Enter) only when standard input and standard error are
+ * both terminals: where a person can see the box and answer it. Scripts,
+ * CI and a redirected standard error never block on it. The beep is the terminal bell, sounded only
  * when standard error is a terminal. Standard output is left alone: it
  * carries the program's texts exactly as they are.
  */
 #include "platform/Platform.h"
 
+#include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
 #include <time.h>
@@ -37,7 +39,7 @@ int MessageBoxA(HWND /*hWnd*/, const char *lpText, const char *lpCaption, UINT /
         fputc('\n', stderr);
     fflush(stderr);
 
-    if (isatty(STDIN_FILENO))
+    if (isatty(STDIN_FILENO) && isatty(STDERR_FILENO))
     {
         fputs("Press Enter to continue...", stderr);
         fflush(stderr);
@@ -62,5 +64,17 @@ void Sleep(DWORD dwMilliseconds)
 
 void PrepareStandardOutput()
 {
-    /* POSIX streams do not translate line ends: nothing to do. */
+    /* POSIX streams do not translate line ends. A closed standard output
+       is held by a descriptor that refuses writes: left free, the next
+       file that the driver opens (its trace, say) would take its number
+       and receive the program's output. */
+    if (fcntl(STDOUT_FILENO, F_GETFD) < 0 && errno == EBADF)
+    {
+        int fd = open("/dev/null", O_RDONLY);
+        if (fd >= 0 && fd != STDOUT_FILENO)
+        {
+            dup2(fd, STDOUT_FILENO);
+            close(fd);
+        }
+    }
 }

@@ -5,6 +5,8 @@
  */
 #include <gtest/gtest.h>
 
+#include <stdio.h>
+
 #include <atomic>
 #include <set>
 #include <string>
@@ -112,6 +114,17 @@ TEST(InterruptCount, WaitLoopAndCallbacksTogetherStopAtTheBound)
 void CheckStatus(short nStatus)
 {
     ASSERT_EQ(nStatus, 0);
+}
+
+/* Every run here reaches its bound: a shortfall box is a failure. */
+void DisplayMsg(const char *szText)
+{
+    ADD_FAILURE() << "box: " << szText;
+}
+
+void GetDriverText(short nStatus, char *szText)
+{
+    snprintf(szText, 128, "driver text %d", (int)nStatus);
 }
 
 void __sleep(unsigned int)

@@ -6,6 +6,8 @@
  */
 #include <gtest/gtest.h>
 
+#include <stdio.h>
+
 #include <functional>
 #include <ostream>
 #include <string>
@@ -166,6 +168,49 @@ INSTANTIATE_TEST_SUITE_P(Values, LoadLoopOutOfRange,
                          [](const ::testing::TestParamInfo<OutOfRange> &info)
                          { return std::string(info.param.szName); });
 
+/* Given up with a failing last query: the box names its status and the
+   driver's text; with a passing one it names none. */
+struct GivenUp
+{
+    const char *szName;
+    Answer last; /* the answer that repeats */
+    const char *szBoxEnd;
+};
+
+void PrintTo(const GivenUp &c, std::ostream *pOut)
+{
+    *pOut << c.szName;
+}
+
+class LoadLoopGivenUp : public LoadLoop, public ::testing::WithParamInterface<GivenUp>
+{
+};
+
+TEST_P(LoadLoopGivenUp, NamesTheLastQuerysStatus)
+{
+    Answer last = GetParam().last;
+    int nExitCode = RunLoad([last](int nQuery) { return nQuery < 2 ? Answer{20, 0} : last; });
+    ExpectAbandoned(nExitCode, last.nPercent);
+    ASSERT_FALSE(g_asBoxes.empty());
+    const std::string sEnd = GetParam().szBoxEnd;
+    ASSERT_GE(g_asBoxes[0].size(), sEnd.size()) << g_asBoxes[0];
+    EXPECT_EQ(g_asBoxes[0].substr(g_asBoxes[0].size() - sEnd.size()), sEnd);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Statuses, LoadLoopGivenUp,
+    ::testing::Values(
+        GivenUp{"StallWithFailingQuery",
+                {0, -5},
+                "stood still for 60 seconds at 0 percent; the last progress query gave status -5 "
+                "(driver text -5)."},
+        GivenUp{"StallWithPassingQuery", {20, 0}, "stood still for 60 seconds at 20 percent."},
+        GivenUp{"OutOfRangeWithFailingQuery",
+                {101, 7},
+                "outside 0 to 100 at 101 percent; the last progress query gave status 7 (driver "
+                "text 7)."}),
+    [](const ::testing::TestParamInfo<GivenUp> &info) { return std::string(info.param.szName); });
+
 TEST_F(LoadLoop, SlowLoadReaching100After200PollsCompletes)
 {
     /* One percent every second poll: 200 polls, over three minutes of
@@ -238,6 +283,11 @@ const char g_szAborting[] = "Aborting the program...";
 void DisplayMsg(const char *szText)
 {
     g_asBoxes.push_back(szText);
+}
+
+void GetDriverText(short nStatus, char *szText)
+{
+    snprintf(szText, 128, "driver text %d", (int)nStatus);
 }
 
 void CheckStatus(short nStatus)

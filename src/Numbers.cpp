@@ -1,0 +1,217 @@
+/*
+ * Numbers.cpp - reading the command line's numbers whole. A text that
+ * holds anything but one number and the blanks around it is refused, so
+ * that a misread argument never reaches the board.
+ */
+#include "Numbers.h"
+
+namespace
+{
+
+/* Larger than any value that a parameter here can take: a longer run of
+   digits stays at this value instead of overflowing, and is refused as
+   out of range. */
+const uint64_t SATURATED = (uint64_t)1 << 40;
+
+int DigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+const char *SkipBlanks(const char *pc)
+{
+    while (*pc == ' ' || *pc == '\t')
+        ++pc;
+    return pc;
+}
+
+bool AtEnd(const char *pc)
+{
+    return *SkipBlanks(pc) == '\0';
+}
+
+/* One or more digits of nBase at *ppc; *ppc moves past them. */
+bool ReadDigits(const char **ppc, int nBase, uint64_t *pnValue)
+{
+    const char *pc = *ppc;
+    uint64_t nValue = 0;
+    int nDigit;
+    while ((nDigit = DigitValue(*pc)) >= 0 && nDigit < nBase)
+    {
+        nValue = nValue * (uint64_t)nBase + (uint64_t)nDigit;
+        if (nValue > SATURATED)
+            nValue = SATURATED;
+        ++pc;
+    }
+    if (pc == *ppc)
+        return false;
+    *ppc = pc;
+    *pnValue = nValue;
+    return true;
+}
+
+bool StartsHexadecimal(const char *pc)
+{
+    return pc[0] == '0' && (pc[1] == 'x' || pc[1] == 'X');
+}
+
+/* The parameters' one form: decimal with an optional sign, or hexadecimal
+   after 0x without one. */
+NUMBER_RESULT ReadParameter(const char *szText, int64_t *pnValue, bool *pbHexadecimal)
+{
+    const char *pc = SkipBlanks(szText);
+    uint64_t nMagnitude = 0;
+    bool bNegative = false;
+    *pbHexadecimal = StartsHexadecimal(pc);
+    if (*pbHexadecimal)
+    {
+        pc += 2;
+        if (!ReadDigits(&pc, 16, &nMagnitude))
+            return NUMBER_MALFORMED;
+    }
+    else
+    {
+        if (*pc == '+' || *pc == '-')
+            bNegative = *pc++ == '-';
+        if (!ReadDigits(&pc, 10, &nMagnitude))
+            return NUMBER_MALFORMED;
+    }
+    if (!AtEnd(pc))
+        return NUMBER_MALFORMED;
+    *pnValue = bNegative ? -(int64_t)nMagnitude : (int64_t)nMagnitude;
+    return NUMBER_OK;
+}
+
+NUMBER_RESULT ReadInRange(const char *szText, int64_t nLowest, int64_t nHighest, int64_t *pnValue)
+{
+    bool bHexadecimal;
+    NUMBER_RESULT result = ReadParameter(szText, pnValue, &bHexadecimal);
+    if (result == NUMBER_OK && (*pnValue < nLowest || *pnValue > nHighest))
+        result = NUMBER_OUT_OF_RANGE;
+    return result;
+}
+
+/* Exactly nDigits hexadecimal digits. */
+bool ReadFixedHex(const char **ppc, int nDigits, unsigned *pnValue)
+{
+    unsigned nValue = 0;
+    for (int n = 0; n < nDigits; ++n)
+    {
+        int nDigit = DigitValue((*ppc)[n]);
+        if (nDigit < 0)
+            return false;
+        nValue = nValue * 16 + (unsigned)nDigit;
+    }
+    *ppc += nDigits;
+    *pnValue = nValue;
+    return true;
+}
+
+/* BB:DD.F or DDDD:BB:DD.F, as lspci shows a device. The driver's number
+   is bus x 256 + device: it has room for neither a domain nor a
+   function. */
+NUMBER_RESULT ReadBusAddress(const char *pc, int64_t *pnValue)
+{
+    unsigned nDomain = 0, nBus = 0, nDevice = 0;
+    const char *pcBus = pc;
+    if (ReadFixedHex(&pcBus, 4, &nDomain) && *pcBus == ':')
+        pc = pcBus + 1;
+    else
+        nDomain = 0;
+    if (!ReadFixedHex(&pc, 2, &nBus) || *pc++ != ':' || !ReadFixedHex(&pc, 2, &nDevice) ||
+        *pc++ != '.' || *pc < '0' || *pc > '7')
+        return NUMBER_MALFORMED;
+    unsigned nFunction = (unsigned)(*pc++ - '0');
+    if (!AtEnd(pc) || nDevice > 0x1F)
+        return NUMBER_MALFORMED;
+    if (nDomain != 0 || nFunction != 0)
+        return NUMBER_NOT_OPENABLE;
+    *pnValue = (int64_t)(nBus * 256 + nDevice);
+    return NUMBER_OK;
+}
+
+/* Decimal, 0x hexadecimal or 0 octal, each with an optional sign. */
+NUMBER_RESULT ReadSlotNumber(const char *pc, int64_t *pnValue)
+{
+    bool bNegative = false;
+    if (*pc == '+' || *pc == '-')
+        bNegative = *pc++ == '-';
+    uint64_t nMagnitude = 0;
+    bool bRead;
+    if (StartsHexadecimal(pc))
+    {
+        pc += 2;
+        bRead = ReadDigits(&pc, 16, &nMagnitude);
+    }
+    else if (*pc == '0')
+    {
+        ++pc;
+        bRead = true;
+        if (DigitValue(*pc) >= 0 && DigitValue(*pc) < 8)
+            ReadDigits(&pc, 8, &nMagnitude);
+    }
+    else
+    {
+        bRead = ReadDigits(&pc, 10, &nMagnitude);
+    }
+    if (!bRead || !AtEnd(pc))
+        return NUMBER_MALFORMED;
+    *pnValue = bNegative ? -(int64_t)nMagnitude : (int64_t)nMagnitude;
+    return NUMBER_OK;
+}
+
+} // namespace
+
+NUMBER_RESULT ParseOffset(const char *szText, int32_t *pnOffset)
+{
+    int64_t nValue;
+    bool bHexadecimal;
+    NUMBER_RESULT result = ReadParameter(szText, &nValue, &bHexadecimal);
+    if (result != NUMBER_OK)
+        return result;
+    if (bHexadecimal ? nValue > (int64_t)UINT32_MAX
+                     : nValue < (int64_t)INT32_MIN || nValue > (int64_t)INT32_MAX)
+        return NUMBER_OUT_OF_RANGE;
+    *pnOffset = (int32_t)(uint32_t)(uint64_t)nValue;
+    return NUMBER_OK;
+}
+
+NUMBER_RESULT ParseRouting(const char *szText, uint8_t *pnValue)
+{
+    int64_t nValue;
+    NUMBER_RESULT result = ReadInRange(szText, 0, 255, &nValue);
+    if (result == NUMBER_OK)
+        *pnValue = (uint8_t)nValue;
+    return result;
+}
+
+NUMBER_RESULT ParseByteCount(const char *szText, uint32_t *pdwSize)
+{
+    int64_t nValue;
+    NUMBER_RESULT result = ReadInRange(szText, 4, (int64_t)UINT32_MAX, &nValue);
+    if (result == NUMBER_OK)
+        *pdwSize = (uint32_t)nValue;
+    return result;
+}
+
+NUMBER_RESULT ParseSlot(const char *szText, short *pnSlot)
+{
+    const char *pc = SkipBlanks(szText);
+    int64_t nValue = 0;
+    bool bBusAddress = false;
+    for (const char *pcScan = pc; *pcScan != '\0'; ++pcScan)
+        bBusAddress = bBusAddress || *pcScan == ':';
+    NUMBER_RESULT result = bBusAddress ? ReadBusAddress(pc, &nValue) : ReadSlotNumber(pc, &nValue);
+    if (result != NUMBER_OK)
+        return result;
+    if (nValue < 0 || nValue > 32767)
+        return NUMBER_OUT_OF_RANGE;
+    *pnSlot = (short)nValue;
+    return NUMBER_OK;
+}
