@@ -72,6 +72,33 @@ std::vector<char *> PointerVector(std::vector<std::string> &asTexts)
     if (fdIn < 0 || dup2(fdIn, STDIN_FILENO) < 0 || dup2(fdOut, STDOUT_FILENO) < 0 ||
         dup2(fdErr, STDERR_FILENO) < 0)
         _exit(126);
+    switch (options.stdoutTo)
+    {
+    case STDOUT_PIPE:
+        break;
+    case STDOUT_FULL_DEVICE:
+    {
+        int fdFull = open("/dev/full", O_WRONLY);
+        if (fdFull < 0 || dup2(fdFull, STDOUT_FILENO) < 0)
+            _exit(126);
+        break;
+    }
+    case STDOUT_CLOSED:
+        close(STDOUT_FILENO);
+        break;
+    case STDOUT_READER_GONE:
+    case STDOUT_READER_GONE_SIGPIPE_IGNORED:
+    {
+        int afdPipe[2];
+        if (pipe(afdPipe) != 0 || dup2(afdPipe[1], STDOUT_FILENO) < 0)
+            _exit(126);
+        close(afdPipe[0]);
+        close(afdPipe[1]);
+        if (options.stdoutTo == STDOUT_READER_GONE_SIGPIPE_IGNORED)
+            signal(SIGPIPE, SIG_IGN);
+        break;
+    }
+    }
     if (options.nAddressSpaceLimit != 0)
     {
         struct rlimit limit;
@@ -297,17 +324,6 @@ std::string Box(const std::string &sText)
     return s;
 }
 
-namespace
-{
-
-/* Blanks inside the lines run 13 long, but the one before ".svf" in the
-   last line (12); "User" in the DMA lines is followed by a space and
-   three tabs. */
-const std::string S13(13, ' ');
-const std::string S12(12, ' ');
-
-} // namespace
-
 const std::string &UsageText()
 {
     static const std::string sUsage =
@@ -315,29 +331,48 @@ const std::string &UsageText()
         "Usage:\r\n"
         "ZorvanExampleC <slot|address> <operation> <[parameter]>\r\n"
         "\r\n"
-        "Where :<slot> - Under Windows: PCI/PXI slot number as shown by the PXI" +
-        S13 + "explorer\r\n" + "<address> - Under Linux: Bus/device as displayed with lspci" + S13 +
-        "utility\r\n" + "<operation> - one of the following:\r\n" +
-        "\tLOAD_VOLATILE <parameter>=Load Volatile FPGA configuration from" + S13 +
-        "the specified file\r\n" +
-        "\tLOAD_EEPROM <parameter>=Load EEPROM FPGA configuration from the" + S13 +
-        "specified file\r\n" + "\tREAD_REG <parameter>=Read FPGA Register from the specified" +
-        S13 + "offset\r\n" + "\tREAD_MEM <parameter>=Read FPGA Memory from the specified" + S13 +
-        "offset\r\n" + "\tWRITE_REG <parameter>=Write FPGA Register to the specified" + S13 +
-        "offset\r\n" + "\tWRITE_MEM <parameter>=Write FPGA Memory to the specified" + S13 +
-        "offset\r\n" + "\tIOBANKBYPASS <paramater>=Route IO Bank to Expansion Board" + S13 +
-        "or IO Connector (0-15), function suported only by QT410/QT410E\r\n" +
-        "\tINTERRUPT=prints when interrupt is received, use" + S13 +
-        "ZorvanExampleIRQx250ms.rpd\r\n" +
-        "\tDMA_READ<parameter>=Read the specified number of bytes from the User \t\t\tFLEX FPGA "
-        "memory\r\n" +
-        "\tDMA_WRITE<parameter>=Write the specified number of bytes to the User \t\t\tFLEX FPGA "
-        "memory\r\n" +
-        "\tSUM=Print Board Summary information\r\n" + "\r\n" +
-        "The example should be run from the Windows command" + S13 + "prompt/Linux terminal.\r\n" +
-        "\tExamples:\r\n" + "\t./ZorvanExampleC 7 LOAD_VOLATILE \"ZORVANExample-Tutorial.svf\"" +
-        S13 + "(under Windows, slot 7)\r\n" +
-        "\t./ZorvanExampleC 0x60c LOAD_VOLATILE \"ZORVANExample-Tutorial" + S12 +
-        ".svf\" (under Linux, bus 6 device 12)\r\n";
+        "Where :<slot> - Under Windows: PCI/PXI slot number as shown by the PXI explorer\r\n"
+        "<address> - Under Linux: Bus/device as displayed with lspci utility\r\n"
+        "<operation> - one of the following:\r\n"
+        "\tLOAD_VOLATILE <parameter>=Load Volatile FPGA configuration from the specified file\r\n"
+        "\tLOAD_EEPROM <parameter>=Load EEPROM FPGA configuration from the specified file\r\n"
+        "\tREAD_REG <parameter>=Read FPGA Register from the specified offset\r\n"
+        "\tREAD_MEM <parameter>=Read FPGA Memory from the specified offset\r\n"
+        "\tWRITE_REG <parameter>=Write FPGA Register to the specified offset\r\n"
+        "\tWRITE_MEM <parameter>=Write FPGA Memory to the specified offset\r\n"
+        "\tIOBANKBYPASS <parameter>=Route IO Bank to Expansion Board or IO Connector (0-15), "
+        "function supported only by QT410/QT410E\r\n"
+        "\tINTERRUPT=prints when interrupt is received, use ZorvanExampleIRQx250ms.rpd\r\n"
+        "\tDMA_READ <parameter>=Read the specified number of bytes from the User FLEX FPGA "
+        "memory\r\n"
+        "\tDMA_WRITE <parameter>=Write the specified number of bytes to the User FLEX FPGA "
+        "memory\r\n"
+        "\tSUM=Print Board Summary information\r\n"
+        "\r\n"
+        "The example should be run from the Windows command prompt/Linux terminal.\r\n"
+        "\tExamples:\r\n"
+        "\t./ZorvanExampleC 7 LOAD_VOLATILE \"ZORVANExample-Tutorial.svf\" (under Windows, slot "
+        "7)\r\n"
+        "\t./ZorvanExampleC 0x60c LOAD_VOLATILE \"ZORVANExample-Tutorial.svf\" (under Linux, bus "
+        "6 device 12)\r\n";
     return sUsage;
+}
+
+std::string DriverText(const std::vector<std::string> &asTrace)
+{
+    for (size_t n = asTrace.size(); n-- > 0;)
+    {
+        if (CallName(asTrace[n]) != "ZorvanGetErrorString")
+            continue;
+        std::string sQuoted = CallArg(asTrace[n], "szError");
+        std::string sText;
+        for (size_t k = 1; k + 1 < sQuoted.size(); ++k)
+        {
+            if (sQuoted[k] == '\\' && k + 2 < sQuoted.size())
+                ++k;
+            sText += sQuoted[k];
+        }
+        return sText;
+    }
+    return std::string();
 }

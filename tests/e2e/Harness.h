@@ -24,11 +24,22 @@ struct RunResult
     std::string sErr;
 };
 
+/* Where the child's standard output goes. */
+enum StdoutTarget
+{
+    STDOUT_PIPE,        /* read back into RunResult::sOut */
+    STDOUT_FULL_DEVICE, /* /dev/full: every write fails with ENOSPC */
+    STDOUT_CLOSED,      /* descriptor 1 closed */
+    STDOUT_READER_GONE, /* a pipe whose read end is closed, SIGPIPE at its default */
+    STDOUT_READER_GONE_SIGPIPE_IGNORED
+};
+
 struct RunOptions
 {
     int nTimeoutMs = 30000;
     /* 0: no limit. */
     unsigned long long nAddressSpaceLimit = 0;
+    StdoutTarget stdoutTo = STDOUT_PIPE;
 };
 
 /* Runs the program with the arguments after argv[0] and an environment of
@@ -90,5 +101,9 @@ std::string Box(const std::string &sText);
 
 /* The usage text, 23 lines. */
 const std::string &UsageText();
+
+/* The text that the last ZorvanGetErrorString call of a trace gave,
+   unquoted; empty when there is none. */
+std::string DriverText(const std::vector<std::string> &asTrace);
 
 #endif /* ZORVAN_E2E_HARNESS_H */

@@ -59,7 +59,20 @@ struct PulseCase
     int nLines;
     int nPulses;
     int nLastWait;
+    /* Fewer than ten counted: the call that failed first and its status. */
+    const char *szFirstFailure = nullptr;
+    int nFailureStatus = 0;
 };
+
+/* The box after the disabling call, with the driver's text that the
+   run's last call fetched. */
+std::string ShortfallBox(int nCount, int nTarget, const std::string &sCall, int nStatus,
+                         const std::vector<std::string> &asTrace)
+{
+    return Box("INTERRUPT counted " + std::to_string(nCount) + " of " + std::to_string(nTarget) +
+               " events: " + sCall + " gave status " + std::to_string(nStatus) + " (" +
+               DriverText(asTrace) + ").");
+}
 
 void PrintTo(const PulseCase &c, std::ostream *pOut)
 {
@@ -70,14 +83,26 @@ class PulsedInterrupts : public ProgramTest, public ::testing::WithParamInterfac
 {
 };
 
-TEST_P(PulsedInterrupts, CountEachEventOnceUpToTen)
+TEST_P(PulsedInterrupts, CountEachEventOnceUpToTenAndSayWhenShort)
 {
     const PulseCase &c = GetParam();
     RunResult result = RunSim({c.szSlot, "INTERRUPT"}, c.asControls);
+    std::vector<std::string> asTrace = Trace();
     EXPECT_EQ(result.sOut, CountLines(c.nLines) + ClosingLine(0));
-    EXPECT_EQ(result.sErr, "");
-    EXPECT_EQ(result.nExitCode, 0);
-    ExpectCalls(Trace(), PulseCalls(c.nPulses, c.nLastWait));
+    std::vector<ExpectedCall> asCalls = PulseCalls(c.nPulses, c.nLastWait);
+    if (c.szFirstFailure == nullptr)
+    {
+        EXPECT_EQ(result.sErr, "");
+        EXPECT_EQ(result.nExitCode, 0);
+    }
+    else
+    {
+        EXPECT_EQ(result.sErr,
+                  ShortfallBox(c.nLines, 10, c.szFirstFailure, c.nFailureStatus, asTrace));
+        EXPECT_EQ(result.nExitCode, 6);
+        asCalls.push_back("ZorvanGetErrorString nError=" + std::to_string(c.nFailureStatus));
+    }
+    ExpectCalls(asTrace, asCalls);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -89,14 +114,58 @@ INSTANTIATE_TEST_SUITE_P(
         PulseCase{"CallbackAndWait", "7", {"ZORVAN_SIM_EVENT_DELIVERY=both"}, 10, 5, 0},
         PulseCase{"CallbackAndWaitType4", "8", {}, 10, 5, 0},
         /* The callback counts the first event; the wait sees none and its
-           time-out ends the loop. */
-        PulseCase{"CallbackAlone", "7", {"ZORVAN_SIM_EVENT_DELIVERY=callback"}, 1, 1, -13},
+           time-out ends the loop with one event of ten. */
+        PulseCase{"CallbackAlone",
+                  "7",
+                  {"ZORVAN_SIM_EVENT_DELIVERY=callback"},
+                  1,
+                  1,
+                  -13,
+                  "ZorvanWaitOnEvent",
+                  -13},
         PulseCase{"FirstWaitFails",
                   "7",
                   {"ZORVAN_SIM_EVENT_DELIVERY=wait", "ZORVAN_SIM_FAIL=ZorvanWaitOnEvent:1:-12"},
                   0,
                   1,
-                  -12}),
+                  -12,
+                  "ZorvanWaitOnEvent",
+                  -12},
+        PulseCase{"FifthWaitFails",
+                  "7",
+                  {"ZORVAN_SIM_EVENT_DELIVERY=wait", "ZORVAN_SIM_FAIL=ZorvanWaitOnEvent:5:-5"},
+                  4,
+                  5,
+                  -5,
+                  "ZorvanWaitOnEvent",
+                  -5},
+        /* The event never enabled: the pulse raises nothing, and the box
+           names the enabling call, not the time-out that followed. */
+        PulseCase{"EnablingFails",
+                  "7",
+                  {"ZORVAN_SIM_EVENT_DELIVERY=wait", "ZORVAN_SIM_FAIL=ZorvanSetEvent:1:-5"},
+                  0,
+                  1,
+                  -13,
+                  "ZorvanSetEvent",
+                  -5},
+        /* The write of 1 lost: no edge, no event. */
+        PulseCase{"PulseWriteFails",
+                  "7",
+                  {"ZORVAN_SIM_EVENT_DELIVERY=wait", "ZORVAN_SIM_FAIL=ZorvanWrite:2:-4"},
+                  0,
+                  1,
+                  -13,
+                  "ZorvanWrite",
+                  -4},
+        /* The first write of 0 lost: the register held 0 already, all ten
+           events come, and a failure that cost nothing is not reported. */
+        PulseCase{"LostWriteThatCostNothing",
+                  "7",
+                  {"ZORVAN_SIM_EVENT_DELIVERY=wait", "ZORVAN_SIM_FAIL=ZorvanWrite:1:-4"},
+                  10,
+                  10,
+                  0}),
     [](const ::testing::TestParamInfo<PulseCase> &info) { return std::string(info.param.szName); });
 
 TEST_F(ProgramTest, InterruptClosingLineShowsTheDisablingCall)
@@ -147,12 +216,27 @@ TEST_F(ProgramTest, SelfRaisedEventsFirstWaitFailing)
 {
     RunResult result = RunSim({"1", "INTERRUPT"}, {"ZORVAN_SIM_EVENT_PERIOD_MS=0",
                                                    "ZORVAN_SIM_FAIL=ZorvanWaitOnEvent:1:-13"});
+    std::vector<std::string> asTrace = Trace();
     EXPECT_EQ(result.sOut, ClosingLine(0));
-    EXPECT_EQ(result.sErr, "");
-    EXPECT_EQ(result.nExitCode, 0);
-    ExpectCalls(Trace(), {"ZorvanInitialize", "ZorvanGetBoardType", ENABLE,
+    EXPECT_EQ(result.sErr, ShortfallBox(0, 100, "ZorvanWaitOnEvent", -13, asTrace));
+    EXPECT_EQ(result.nExitCode, 6);
+    ExpectCalls(asTrace, {"ZorvanInitialize", "ZorvanGetBoardType", ENABLE,
                           "ZorvanWaitOnEvent nTimeout=10000 nStatus=-13",
-                          "ZorvanDiscardEvents nHandle=1 nEvent=1", DISABLE});
+                          "ZorvanDiscardEvents nHandle=1 nEvent=1", DISABLE,
+                          "ZorvanGetErrorString nError=-13 nSize=128"});
+}
+
+/* The disabling call's status still shows in the closing line, and the
+   shortfall, not that status, gives the exit code. */
+TEST_F(ProgramTest, ShortfallAndAFailingDisablingCall)
+{
+    RunResult result = RunSim({"7", "INTERRUPT"}, {"ZORVAN_SIM_EVENT_DELIVERY=wait",
+                                                   "ZORVAN_SIM_FAIL=ZorvanWaitOnEvent:3:-5,"
+                                                   "ZorvanSetEvent:2:-18"});
+    std::vector<std::string> asTrace = Trace();
+    EXPECT_EQ(result.sOut, CountLines(2) + ClosingLine(-18));
+    EXPECT_EQ(result.sErr, ShortfallBox(2, 10, "ZorvanWaitOnEvent", -5, asTrace));
+    EXPECT_EQ(result.nExitCode, 6);
 }
 
 } // namespace

@@ -142,7 +142,9 @@ INSTANTIATE_TEST_SUITE_P(
         AbortCase{"DmaReadModeOne", {"7", "DMA_READ", "64"}, "ZorvanWriteRegister", 4, -6},
         AbortCase{"DmaReadLastModeWrite", {"7", "DMA_READ", "64"}, "ZorvanWriteRegister", 7, -1},
         AbortCase{"DmaReadProgrammedWrite", {"7", "DMA_READ", "64"}, "ZorvanWrite", 1, -8},
-        AbortCase{"LoadStart", {"7", "LOAD_EEPROM", "x.svf"}, "ZorvanLoad", 1, -10}),
+        AbortCase{"LoadStart", {"7", "LOAD_EEPROM", "x.svf"}, "ZorvanLoad", 1, -10},
+        /* No type to judge the board by: the driver's text, not a refusal. */
+        AbortCase{"BypassTypeQuery", {"1", "IOBANKBYPASS", "5"}, "ZorvanGetBoardType", 1, -4}),
     [](const ::testing::TestParamInfo<AbortCase> &info) { return std::string(info.param.szName); });
 
 TEST_F(ProgramTest, FailingErrorTextQueryStillNamesTheStatus)
@@ -219,12 +221,10 @@ TEST_P(DmaTest, MakesItsSequenceAndComparesEqual)
 INSTANTIATE_TEST_SUITE_P(
     Sizes, DmaTest,
     ::testing::Combine(::testing::Bool(),
-                       ::testing::Values(DmaSize{"Bytes64", "64", 64}, DmaSize{"Zero", "0", 0},
-                                         DmaSize{"One", "1", 1}, DmaSize{"Three", "3", 3},
-                                         DmaSize{"Four", "4", 4}, DmaSize{"Ten", "10", 10},
-                                         DmaSize{"NoDigits", "abc", 0},
-                                         DmaSize{"TrailingLetters", "12abc", 12},
-                                         DmaSize{"BlanksAndSign", " +8", 8},
+                       ::testing::Values(DmaSize{"Bytes64", "64", 64}, DmaSize{"Four", "4", 4},
+                                         DmaSize{"Ten", "10", 10},
+                                         DmaSize{"BlanksAndSign", " +8\t", 8},
+                                         DmaSize{"Hexadecimal", "0x40", 64},
                                          DmaSize{"OneMiB", "1048576", 1048576})),
     [](const ::testing::TestParamInfo<std::tuple<bool, DmaSize>> &info)
     {
@@ -273,6 +273,13 @@ INSTANTIATE_TEST_SUITE_P(
         CompareCase{"WriteTransferMovesNothing", "DMA_WRITE",
                     "ZORVAN_SIM_FAIL=ZorvanDmaTransfer:1:0",
                     "Compare Failed: dw=1, padwDataWr[dw]=1, padwDataRd[dw]=0\r\n"},
+        /* The compared transfer moves nothing: the read buffer still holds
+           the complement of the pattern, which differs from the first
+           word on. */
+        CompareCase{"ReadTransferMovesNothing", "DMA_READ", "ZORVAN_SIM_FAIL=ZorvanDmaTransfer:1:0",
+                    "Compare Failed: dw=0, padwDataWr[dw]=0, padwDataRd[dw]=4294967295\r\n"},
+        CompareCase{"WriteReadBackMovesNothing", "DMA_WRITE", "ZORVAN_SIM_FAIL=ZorvanRead:1:0",
+                    "Compare Failed: dw=0, padwDataWr[dw]=0, padwDataRd[dw]=4294967295\r\n"},
         /* Mode 2 never set: the board does not serve the transfer and the
            buffer reads all ones. */
         CompareCase{"ReadModeTwoNeverSet", "DMA_READ", "ZORVAN_SIM_FAIL=ZorvanWriteRegister:6:0",
@@ -282,11 +289,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ProgramTest, DmaBuffersThatCannotBeAllocatedEndWithFive)
 {
-    /* -1 reads as 4294967295 bytes; the address space is kept small so the
-       allocation fails. */
+    /* The largest byte count, with the address space kept small so that
+       the allocation fails. */
     RunOptions options;
     options.nAddressSpaceLimit = 512ull << 20;
-    RunResult result = RunSim({"7", "DMA_WRITE", "-1"}, {}, options);
+    RunResult result = RunSim({"7", "DMA_WRITE", "4294967295"}, {}, options);
     EXPECT_EQ(result.nExitCode, 5);
     EXPECT_EQ(result.sOut, "");
     EXPECT_EQ(result.sErr.rfind("[Zorvan example program]\n", 0), 0u) << result.sErr;
@@ -345,11 +352,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"BypassType0", {"1", "IOBANKBYPASS", "5"}, {"ZORVAN_SIM_BOARD_TYPE=0"}, 0},
         RefusalCase{
             "BypassType258", {"1", "IOBANKBYPASS", "5"}, {"ZORVAN_SIM_BOARD_TYPE=258"}, 258},
-        /* The failed query writes no type: the type stays 0. */
-        RefusalCase{"BypassTypeQueryFails",
-                    {"1", "IOBANKBYPASS", "5"},
-                    {"ZORVAN_SIM_FAIL=ZorvanGetBoardType:1:-4"},
-                    0}),
+        RefusalCase{
+            "DmaWriteType32767", {"7", "DMA_WRITE", "64"}, {"ZORVAN_SIM_BOARD_TYPE=32767"}, 32767}),
     [](const ::testing::TestParamInfo<RefusalCase> &info)
     { return std::string(info.param.szName); });
 
@@ -372,7 +376,7 @@ class Bypass : public ProgramTest, public ::testing::WithParamInterface<BypassCa
 {
 };
 
-TEST_P(Bypass, RoutesTheLowEightBits)
+TEST_P(Bypass, RoutesTheValueGiven)
 {
     const BypassCase &c = GetParam();
     RunResult result = RunSim({c.szSlot, "IOBANKBYPASS", c.szParam});
@@ -387,12 +391,13 @@ TEST_P(Bypass, RoutesTheLowEightBits)
 INSTANTIATE_TEST_SUITE_P(Table, Bypass,
                          ::testing::Values(BypassCase{"Five", "1", "5", 5},
                                            BypassCase{"Sixteen", "1", "16", 16},
-                                           BypassCase{"Wraps256", "1", "256", 0},
-                                           BypassCase{"Wraps300", "2", "300", 44},
-                                           BypassCase{"MinusOne", "1", "-1", 255},
-                                           BypassCase{"HexadecimalIsZero", "1", "0x5", 0},
-                                           BypassCase{"TrailingLetters", "2", "15abc", 15},
-                                           BypassCase{"LinuxAddress", "0x60c", "7", 7}),
+                                           BypassCase{"Zero", "2", "0", 0},
+                                           BypassCase{"Largest", "2", "255", 255},
+                                           BypassCase{"Hexadecimal", "1", "0x5", 5},
+                                           BypassCase{"HexadecimalLargest", "1", "0XfF", 255},
+                                           BypassCase{"Blanks", "2", "\t15 ", 15},
+                                           BypassCase{"LinuxAddress", "0x60c", "7", 7},
+                                           BypassCase{"LspciAddress", "06:0c.0", "7", 7}),
                          [](const ::testing::TestParamInfo<BypassCase> &info)
                          { return std::string(info.param.szName); });
 
@@ -466,6 +471,22 @@ TEST_F(ProgramTest, LoadWhoseProgressPasses100IsGivenUp)
     EXPECT_EQ(result.sErr.substr(result.sErr.size() - Box(ABORTING).size()), Box(ABORTING));
 }
 
+TEST_F(ProgramTest, LoadGivenUpNamesTheLastQuerysStatus)
+{
+    RunResult result = RunSim({"7", "LOAD_VOLATILE", Sample("ZORVANExample-Tutorial.svf")},
+                              {"ZORVAN_SIM_LOAD_SCRIPT=10,101/-5"});
+    EXPECT_EQ(result.sOut, "FPGA Loading in progress, 101 Percent Complete\r\n");
+    EXPECT_EQ(result.nExitCode, 4);
+    std::vector<std::string> asTrace = Trace();
+    ASSERT_FALSE(asTrace.empty());
+    ExpectCalls({asTrace.back()}, {"ZorvanGetErrorString nError=-5 nSize=128"});
+    EXPECT_EQ(result.sErr,
+              Box("The FPGA configuration load did not complete: the driver reported progress "
+                  "outside 0 to 100 at 101 percent; the last progress query gave status -5 (" +
+                  DriverText(asTrace) + ").") +
+                  Box(ABORTING));
+}
+
 TEST_F(ProgramTest, LoadFollowsRealProgressTo100)
 {
     RunResult result = RunSim({"7", "LOAD_VOLATILE", Sample("ZORVANExample-Tutorial.svf")},
@@ -502,7 +523,7 @@ class WordAccess : public ProgramTest, public ::testing::WithParamInterface<Word
 {
 };
 
-TEST_P(WordAccess, MakesOneCallAtTheDecimalOffset)
+TEST_P(WordAccess, MakesOneCallAtTheOffset)
 {
     const WordCase &c = GetParam();
     RunResult result = RunSim({"7", c.szKeyword, c.szParam});
@@ -529,16 +550,16 @@ TEST_P(WordAccess, MakesOneCallAtTheDecimalOffset)
 INSTANTIATE_TEST_SUITE_P(
     Table, WordAccess,
     ::testing::Values(WordCase{"ReadRegister", "READ_REG", "16", 16, 0},
-                      WordCase{"ReadRegisterHexadecimalIsZero", "READ_REG", "0x10", 0, 0},
-                      WordCase{"ReadRegisterTrailingLetters", "READ_REG", "12abc", 12, 0},
+                      WordCase{"ReadRegisterHexadecimal", "READ_REG", "0x10", 16, 0},
                       WordCase{"ReadRegisterLeadingBlanks", "READ_REG", "  8", 8, 0},
                       WordCase{"ReadRegisterNegative", "READ_REG", "-4", -4, -6},
                       WordCase{"ReadRegisterBeyondTheSpace", "READ_REG", "4096", 4096, -6},
                       WordCase{"ReadRegisterUnaligned", "READ_REG", "2", 2, -7},
                       WordCase{"ReadMemory", "READ_MEM", "1024", 1024, 0},
                       WordCase{"ReadMemoryNegative", "READ_MEM", "-8", -8, -6},
+                      WordCase{"ReadMemoryHexadecimalPattern", "READ_MEM", "0xFFFFFFF8", -8, -6},
                       WordCase{"WriteRegister", "WRITE_REG", "16", 16, 0},
-                      WordCase{"WriteRegisterHexadecimalIsZero", "WRITE_REG", "0x20", 0, 0},
+                      WordCase{"WriteRegisterHexadecimal", "WRITE_REG", "0x3F4", 1012, 0},
                       WordCase{"WriteMemory", "WRITE_MEM", "64", 64, 0},
                       WordCase{"WriteMemoryUnaligned", "WRITE_MEM", "65", 65, -7}),
     [](const ::testing::TestParamInfo<WordCase> &info) { return std::string(info.param.szName); });

@@ -12,8 +12,8 @@
  *  - an unchecked call: the run goes on, and the closing line shows the
  *    status of the run's last call.
  * The few places where a failed unchecked call changes what follows (no
- * handle, no board type, no interrupt pulse, no load percentage) are
- * written out per operation below.
+ * handle, no interrupt pulse or event, no load percentage) are written out
+ * per operation below.
  */
 #include <gtest/gtest.h>
 
@@ -41,7 +41,7 @@ struct Outcome
     std::vector<std::string> asCalls; /* driver calls, by name, in order */
     std::string sOut;                 /* standard output, exactly */
     std::string sErr;                 /* the boxes, exactly */
-    std::string sErrPart;             /* or, when set, a text the boxes must hold */
+    std::string sErrBoxStart;         /* or, when set, the start of the one box */
 };
 
 const char *const STATUS_TEXT_BAD_HANDLE = "Invalid board handle 0";
@@ -119,7 +119,7 @@ const std::vector<Call> g_aWordWrite = {{"ZorvanInitialize", false},
 const std::vector<Call> g_aMemWrite = {{"ZorvanInitialize", false}, {"ZorvanWriteMemory", false}};
 const std::vector<Call> g_aSummary = {{"ZorvanInitialize", false}, {"ZorvanGetBoardSummary", true}};
 const std::vector<Call> g_aBypass = {{"ZorvanInitialize", false},
-                                     {"ZorvanGetBoardType", false},
+                                     {"ZorvanGetBoardType", true},
                                      {"ZorvanSetExpansionBoardBypass", false}};
 const std::vector<Call> g_aDmaRead = {
     {"ZorvanInitialize", false},   {"ZorvanGetBoardType", true},  {"ZorvanWriteRegister", true},
@@ -182,21 +182,6 @@ Outcome ExpectLoad(size_t k, short nStatus)
     return Closed(asCalls, 0, Progress(10) + Progress(100));
 }
 
-Outcome ExpectBypass(size_t k, short nStatus)
-{
-    /* No handle, or a failed query: no type is written and nBoardType
-       keeps 0, which refuses the board. */
-    if (k <= 2)
-    {
-        Outcome outcome;
-        outcome.asCalls = Names(g_aBypass, 2);
-        outcome.nExitCode = 3;
-        outcome.sErrPart = "board type 0";
-        return outcome;
-    }
-    return Linear(g_aBypass, k, nStatus);
-}
-
 Outcome ExpectInterrupt(size_t k, short nStatus)
 {
     const size_t nLast = g_aInterrupt.size();
@@ -220,10 +205,32 @@ Outcome ExpectInterrupt(size_t k, short nStatus)
 
     /* That pass's wait fails (the injected status, or a time-out with no
        event): the loop ends there, the event is still disabled, and the
-       closing line shows the disabling call's status. */
+       closing line shows the disabling call's status. Fewer than ten
+       events came: one box names the count and the call that failed
+       first, with the driver's text for its status, and the exit code is
+       6. */
     std::vector<std::string> asCalls = Names(g_aInterrupt, 3 + 3 * nFailedPass);
     asCalls.push_back("ZorvanSetEvent");
-    return Closed(asCalls, 0, Interrupts((int)nFailedPass - 1));
+    asCalls.push_back("ZorvanGetErrorString");
+    Outcome outcome = Closed(asCalls, 0, Interrupts((int)nFailedPass - 1));
+    outcome.nExitCode = 6;
+    std::string sStart = "INTERRUPT counted " + std::to_string(nFailedPass - 1) + " of " +
+                         std::to_string(INTERRUPT_PASSES) +
+                         " events: " + g_aInterrupt[k - 1].szName + " gave status " +
+                         std::to_string(nStatus) + " (";
+    if (std::string(g_aInterrupt[k - 1].szName) == "ZorvanWaitOnEvent")
+    {
+        /* The wait's is the run's last failure: the driver still has its
+           detailed text. */
+        outcome.sErr = Box(sStart + InjectedText("ZorvanWaitOnEvent", nStatus) + ").");
+    }
+    else
+    {
+        /* A time-out came after it: the driver gives the status's generic
+           text, which is its own to word. */
+        outcome.sErrBoxStart = "[Zorvan example program]\n" + sStart;
+    }
+    return outcome;
 }
 
 struct Operation
@@ -265,7 +272,7 @@ const std::vector<Operation> &Operations()
         {"READ_MEM", {"7", "READ_MEM", "16"}, {}, &g_aMemRead, NULL},
         {"WRITE_REG", {"7", "WRITE_REG", "16"}, {}, &g_aWordWrite, NULL},
         {"WRITE_MEM", {"7", "WRITE_MEM", "16"}, {}, &g_aMemWrite, NULL},
-        {"IOBANKBYPASS", {"1", "IOBANKBYPASS", "5"}, {}, &g_aBypass, ExpectBypass},
+        {"IOBANKBYPASS", {"1", "IOBANKBYPASS", "5"}, {}, &g_aBypass, NULL},
         {"INTERRUPT", {"7", "INTERRUPT"}, FAST_EVENTS, &g_aInterrupt, ExpectInterrupt},
         {"DMA_READ", {"7", "DMA_READ", "64"}, {}, &g_aDmaRead, NULL},
         {"DMA_WRITE", {"7", "DMA_WRITE", "64"}, {}, &g_aDmaWrite, NULL},
@@ -336,8 +343,12 @@ void ExpectOutcome(const RunResult &result, const std::vector<std::string> &asTr
     EXPECT_EQ(result.nExitCode, expected.nExitCode);
     EXPECT_EQ(CallNames(asTrace), expected.asCalls);
     EXPECT_EQ(result.sOut, expected.sOut);
-    if (!expected.sErrPart.empty())
-        EXPECT_NE(result.sErr.find(expected.sErrPart), std::string::npos) << result.sErr;
+    if (!expected.sErrBoxStart.empty())
+    {
+        /* One box, beginning so. */
+        EXPECT_EQ(result.sErr.rfind(expected.sErrBoxStart, 0), 0u) << result.sErr;
+        EXPECT_EQ(result.sErr.find("[Zorvan", 1), std::string::npos) << result.sErr;
+    }
     else
         EXPECT_EQ(result.sErr, expected.sErr);
 }

@@ -10,8 +10,10 @@
  * documented outcomes:
  *  - main returns after the closing line: exit 0 when the line shows
  *    status 0 (2 after a "Compare Failed" line), else the status's exit
- *    code; no box; both DMA buffers freed;
- *  - exit 1: the usage box alone, nothing printed;
+ *    code; no box; both DMA buffers freed; or exit 6 with the one box of
+ *    an INTERRUPT that counted fewer events than it set out to;
+ *  - exit 1: the usage box, alone or after one box that says what is
+ *    wrong with the command line, nothing printed;
  *  - exit 3 or 5: one box (operation not supported, no memory), no
  *    closing line;
  *  - exit 4: the load box and "Aborting the program...";
@@ -79,7 +81,12 @@ int ExitCodeOf(int nStatus)
 
 void CheckReturned(int nExitCode)
 {
-    Expect(g_asBoxes.empty(), "a box on the closing-line path", nExitCode);
+    bool bShortfall = g_asBoxes.size() == 1 && g_asBoxes[0].rfind("INTERRUPT counted ", 0) == 0;
+    if (nExitCode == EXIT_EVENTS_MISSING || bShortfall)
+        Expect(bShortfall && nExitCode == EXIT_EVENTS_MISSING,
+               "exit code 6 without its box, or the box without it", nExitCode);
+    else
+        Expect(g_asBoxes.empty(), "a box on the closing-line path", nExitCode);
     Expect(g_setBlocks.empty(), "DMA buffers not freed after the closing line", nExitCode);
     size_t nAt = g_sOut.rfind("FPGA Done (Status=");
     Expect(nAt != std::string::npos, "no closing line", nExitCode);
@@ -91,7 +98,9 @@ void CheckReturned(int nExitCode)
            "a malformed closing line", nExitCode);
     Expect(EndsWith(g_sOut, ")\r\n"), "output after the closing line", nExitCode);
     bool bCompareFailed = g_sOut.find("Compare Failed: ") != std::string::npos;
-    if (nExitCode == 2)
+    if (bShortfall)
+        Expect(!bCompareFailed, "a compare failure in INTERRUPT", nExitCode);
+    else if (nExitCode == 2)
         Expect(bCompareFailed && nStatus == 0, "exit code 2 without a compare failure", nExitCode);
     else if (nStatus == 0)
         Expect(nExitCode == 0 && !bCompareFailed, "status 0 but a failing exit code", nExitCode);
@@ -109,8 +118,10 @@ void CheckEnded(int nExitCode)
     case 0:
         Violation("the process ended with 0 outside main", nExitCode);
     case EXIT_USAGE:
-        Expect(g_asBoxes.size() == 1 && g_asBoxes[0] == g_szUsage, "exit 1 without the usage box",
-               nExitCode);
+        Expect(!g_asBoxes.empty() && g_asBoxes.size() <= 2 && g_asBoxes.back() == g_szUsage,
+               "exit 1 without the usage box", nExitCode);
+        Expect(g_asBoxes.size() == 1 || (!g_asBoxes[0].empty() && g_asBoxes[0] != g_szUsage),
+               "exit 1 with a box before the usage text that is no reason", nExitCode);
         Expect(g_sOut.empty(), "output before the usage text", nExitCode);
         return;
     case EXIT_NOT_SUPPORTED:

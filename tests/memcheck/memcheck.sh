@@ -1,7 +1,8 @@
 #!/bin/sh
 # memcheck.sh VALGRIND PROGRAM ARGS... - runs the program once under
-# memcheck and passes only when valgrind found nothing and the run itself
-# succeeded: exit code 0 and the closing line with status 0.
+# memcheck and passes only when valgrind found nothing and the run ended
+# with the closing line with status 0 and the exit code MEMCHECK_EXIT (0
+# when unset).
 valgrind=$1
 shift
 out=$(mktemp) || exit 2
@@ -10,8 +11,8 @@ trap 'rm -f "$out"' EXIT
   --show-leak-kinds=definite,indirect --track-origins=yes -q "$@" >"$out"
 rc=$?
 cat "$out"
-if [ "$rc" -ne 0 ]; then
-  echo "memcheck: exit code $rc (99: valgrind found errors or leaks)" >&2
+if [ "$rc" -ne "${MEMCHECK_EXIT:-0}" ]; then
+  echo "memcheck: exit code $rc, expected ${MEMCHECK_EXIT:-0} (99: valgrind found errors or leaks)" >&2
   exit 1
 fi
 if ! grep -q 'FPGA Done (Status=0)' "$out"; then

@@ -5,10 +5,17 @@
  * success.
  *
  * Answers: handle 1; board type ZORVAN_RECORD_BOARD_TYPE (default 3);
- * load progress 100; summary "recording driver"; error text "recording
- * driver error N"; every wait gets an event. Block data written to the
- * board (programmed write or DMA to the board) is kept and given back by
- * the reads, so the DMA tests compare equal.
+ * load progress ZORVAN_RECORD_PERCENT (default 100); summary "recording
+ * driver"; error text "recording driver error N"; every wait gets an
+ * event. Block data written to the board (programmed write or DMA to the
+ * board) is kept and given back by the reads, so the DMA tests compare
+ * equal.
+ *
+ * Harder answers, for the program's guards:
+ * - ZORVAN_RECORD_FULL_TEXTS=1: the summary and the error text fill their
+ *   whole buffer with letters (ABC...ZABC...) and no NUL.
+ * - ZORVAN_RECORD_FAIL=Name:status,...: each call of the named functions
+ *   answers that status (its out-arguments are still written).
  *
  * Line format: Name(arg=value, ...), integers in signed decimal, word
  * pointers as *pdwData=value, buffers as <buffer> or NULL, texts quoted
@@ -104,10 +111,29 @@ void Call(const char *szName, std::initializer_list<std::string> asArgs)
     Record(sLine + ")");
 }
 
-void Succeed(short *pnStatus)
+/* The status that ZORVAN_RECORD_FAIL gives szName's calls, or 0. */
+short StatusFor(const char *szName)
+{
+    const char *szFail = getenv("ZORVAN_RECORD_FAIL");
+    if (szFail == NULL)
+        return 0;
+    std::string sFail = std::string(",") + szFail;
+    std::string sKey = std::string(",") + szName + ":";
+    size_t nAt = sFail.find(sKey);
+    return nAt == std::string::npos ? (short)0 : (short)atoi(sFail.c_str() + nAt + sKey.size());
+}
+
+/* What szName's call answers: 0, or its status from ZORVAN_RECORD_FAIL. */
+void Answer(const char *szName, short *pnStatus)
 {
     if (pnStatus != NULL)
-        *pnStatus = 0;
+        *pnStatus = StatusFor(szName);
+}
+
+bool FullTexts()
+{
+    const char *szFull = getenv("ZORVAN_RECORD_FULL_TEXTS");
+    return szFull != NULL && strcmp(szFull, "1") == 0;
 }
 
 short BoardType()
@@ -141,6 +167,12 @@ void CopyText(const char *szText, char *szBuffer, int nSize)
 {
     if (szBuffer == NULL || nSize <= 0)
         return;
+    if (FullTexts())
+    {
+        for (int n = 0; n < nSize; ++n)
+            szBuffer[n] = (char)('A' + n % 26);
+        return;
+    }
     snprintf(szBuffer, (size_t)nSize, "%s", szText);
 }
 
@@ -152,7 +184,7 @@ void ReadWord(const char *szName, int nHandle, int nOffset, uint32_t *pdwData, i
                   Int("nSize", nSize)});
     if (pdwData != NULL)
         *pdwData = 0;
-    Succeed(pnStatus);
+    Answer(szName, pnStatus);
 }
 
 void WriteWord(const char *szName, int nHandle, int nOffset, const uint32_t *pdwData, int nSize,
@@ -160,7 +192,7 @@ void WriteWord(const char *szName, int nHandle, int nOffset, const uint32_t *pdw
 {
     Call(szName, {Int("nHandle", nHandle), Int("nOffset", nOffset), Word("pdwData", pdwData),
                   Int("nSize", nSize)});
-    Succeed(pnStatus);
+    Answer(szName, pnStatus);
 }
 
 } // namespace
@@ -173,7 +205,7 @@ extern "C"
         Call("ZorvanInitialize", {Int("nSlot", nSlot)});
         if (pnHandle != NULL)
             *pnHandle = 1;
-        Succeed(pnStatus);
+        Answer("ZorvanInitialize", pnStatus);
         return 0;
     }
 
@@ -182,16 +214,17 @@ extern "C"
     {
         Call("ZorvanLoad", {Int("nHandle", nHandle), Int("nTarget", nTarget),
                             Text("szFileName", szFileName), Int("nMode", nMode)});
-        Succeed(pnStatus);
+        Answer("ZorvanLoad", pnStatus);
         return 0;
     }
 
     ZORVAN_API int ZORVAN_CALL ZorvanLoadStatus(int nHandle, short *pnPercent, short *pnStatus)
     {
         Call("ZorvanLoadStatus", {Int("nHandle", nHandle)});
+        const char *szPercent = getenv("ZORVAN_RECORD_PERCENT");
         if (pnPercent != NULL)
-            *pnPercent = 100;
-        Succeed(pnStatus);
+            *pnPercent = szPercent != NULL ? (short)atoi(szPercent) : (short)100;
+        Answer("ZorvanLoadStatus", pnStatus);
         return 0;
     }
 
@@ -233,7 +266,7 @@ extern "C"
               Buffer("padwData", padwData), Int("nWidth", nWidth), Int("nCount", nCount)});
         if (nSpace == 2)
             Keep(padwData, nCount);
-        Succeed(pnStatus);
+        Answer("ZorvanWrite", pnStatus);
         return 0;
     }
 
@@ -244,7 +277,7 @@ extern "C"
              {Int("nHandle", nHandle), Int("nSpace", nSpace), Int("nOffset", nOffset),
               Buffer("padwData", padwData), Int("nWidth", nWidth), Int("nCount", nCount)});
         GiveBack(padwData, nCount);
-        Succeed(pnStatus);
+        Answer("ZorvanRead", pnStatus);
         return 0;
     }
 
@@ -260,7 +293,7 @@ extern "C"
             Keep(padwData, nCount);
         else
             GiveBack(padwData, nCount);
-        Succeed(pnStatus);
+        Answer("ZorvanDmaTransfer", pnStatus);
         return 0;
     }
 
@@ -269,7 +302,7 @@ extern "C"
         Call("ZorvanGetBoardType", {Int("nHandle", nHandle)});
         if (pnBoardType != NULL)
             *pnBoardType = BoardType();
-        Succeed(pnStatus);
+        Answer("ZorvanGetBoardType", pnStatus);
         return 0;
     }
 
@@ -279,7 +312,7 @@ extern "C"
         Call("ZorvanGetBoardSummary",
              {Int("nHandle", nHandle), Buffer("szSummary", szSummary), Int("nSize", nSize)});
         CopyText("recording driver", szSummary, nSize);
-        Succeed(pnStatus);
+        Answer("ZorvanGetBoardSummary", pnStatus);
         return 0;
     }
 
@@ -291,7 +324,7 @@ extern "C"
         char szText[64];
         snprintf(szText, sizeof szText, "recording driver error %d", nError);
         CopyText(szText, szError, nSize);
-        Succeed(pnStatus);
+        Answer("ZorvanGetErrorString", pnStatus);
         return 0;
     }
 
@@ -303,7 +336,7 @@ extern "C"
              {Int("nHandle", nHandle), Int("nEvent", nEvent), Int("nEnable", nEnable),
               std::string("pfnCallback=") + (pfnCallback ? "<function>" : "NULL"),
               Int("nParam", nParam)});
-        Succeed(pnStatus);
+        Answer("ZorvanSetEvent", pnStatus);
         return 0;
     }
 
@@ -312,14 +345,14 @@ extern "C"
     {
         Call("ZorvanWaitOnEvent",
              {Int("nHandle", nHandle), Int("nEvent", nEvent), Int("nTimeout", nTimeout)});
-        Succeed(pnStatus);
+        Answer("ZorvanWaitOnEvent", pnStatus);
         return 0;
     }
 
     ZORVAN_API int ZORVAN_CALL ZorvanDiscardEvents(int nHandle, int nEvent, short *pnStatus)
     {
         Call("ZorvanDiscardEvents", {Int("nHandle", nHandle), Int("nEvent", nEvent)});
-        Succeed(pnStatus);
+        Answer("ZorvanDiscardEvents", pnStatus);
         return 0;
     }
 
@@ -327,7 +360,7 @@ extern "C"
                                                              short *pnStatus)
     {
         Call("ZorvanSetExpansionBoardBypass", {Int("nHandle", nHandle), Int("nValue", nValue)});
-        Succeed(pnStatus);
+        Answer("ZorvanSetExpansionBoardBypass", pnStatus);
         return 0;
     }
 
