@@ -328,10 +328,11 @@ begin "no arguments: usage" 1
 box "$USAGE_START"
 run
 
-begin "unknown keyword: usage after the board is opened" 1
+begin "unknown keyword: its box, then the usage, after the board is opened" 1
 trace <<'EOF'
 ZorvanInitialize(nSlot=7) -> *pnHandle=1, nStatus=0
 EOF
+box 'Unknown operation '
 box "$USAGE_START"
 run 7 DAM_READ 64
 
