@@ -1,12 +1,23 @@
-# Fails unless every RUNPATH entry of PROGRAM is relative to the program
-# itself. An empty entry would make the loader search the current
-# directory for the driver library.
+# Checks the run path of PROGRAM (read with READELF).
+#   Built program: a RUNPATH whose every entry is relative to the program
+#   ($ORIGIN...) or, when the maker's library is linked, is DRIVER_DIR, the
+#   folder that holds it. An empty entry would make the loader search the
+#   current directory for the driver library.
+#   INSTALLED=ON: neither RUNPATH nor RPATH, so that the installed program
+#   finds ZORVAN only where the system finds the maker's library.
+# No RPATH in either case: LD_LIBRARY_PATH could not override it.
 execute_process(COMMAND ${READELF} -d ${PROGRAM} OUTPUT_VARIABLE sDynamic RESULT_VARIABLE nResult)
 if(NOT nResult EQUAL 0)
   message(FATAL_ERROR "readelf failed on ${PROGRAM}")
 endif()
 if(sDynamic MATCHES "\\(RPATH\\)")
   message(FATAL_ERROR "${PROGRAM} has an RPATH, which LD_LIBRARY_PATH cannot override")
+endif()
+if(INSTALLED)
+  if(sDynamic MATCHES "Library runpath: \\[([^]\n]*)\\]")
+    message(FATAL_ERROR "The installed ${PROGRAM} has the RUNPATH [${CMAKE_MATCH_1}]")
+  endif()
+  return()
 endif()
 if(NOT sDynamic MATCHES "Library runpath: \\[([^]\n]*)\\]")
   message(FATAL_ERROR "${PROGRAM} has no RUNPATH")
@@ -18,7 +29,8 @@ if(sRunpath MATCHES "(^:|:$|::)" OR sRunpath STREQUAL "")
   message(FATAL_ERROR "RUNPATH [${sRunpath}] has an empty entry")
 endif()
 foreach(sEntry ${lEntries})
-  if(NOT sEntry MATCHES "^\\$ORIGIN")
-    message(FATAL_ERROR "RUNPATH entry ${sEntry} is not relative to the program")
+  if(NOT sEntry MATCHES "^\\$ORIGIN" AND NOT (DRIVER_DIR AND sEntry STREQUAL DRIVER_DIR))
+    message(FATAL_ERROR "RUNPATH entry ${sEntry} is neither relative to the program nor the "
+                        "maker's library folder")
   endif()
 endforeach()

@@ -78,4 +78,13 @@ inline std::string ClosingLine(int nStatus)
     return "FPGA Done (Status=" + std::to_string(nStatus) + ")\r\n";
 }
 
+/* "Interrupt received #1\r\n" to "#nLast", in order. */
+inline std::string InterruptLines(int nLast)
+{
+    std::string s;
+    for (int n = 1; n <= nLast; ++n)
+        s += "Interrupt received #" + std::to_string(n) + "\r\n";
+    return s;
+}
+
 #endif /* ZORVAN_E2E_PROGRAM_TEST_H */

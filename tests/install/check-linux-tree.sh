@@ -1,0 +1,146 @@
+#!/usr/bin/env bash
+# check-linux-tree.sh - installs a build (cmake --install) or packs and
+# unpacks its .tar.gz (cpack), into a folder whose name holds spaces, and
+# checks the tree as a user gets it:
+# - the program has no RUNPATH, and no libZORVAN.so is installed but the
+#   simulated board's in lib/ZorvanExampleC/simulated/;
+# - without a ZORVAN library the program fails as the loader does; with
+#   the stand-in for the maker's library in LD_LIBRARY_PATH it uses that;
+# - ZorvanExampleC-simulated runs it against the simulated board from any
+#   working directory, through a relative path or a symbolic link, ahead of
+#   LD_LIBRARY_PATH, with its arguments and exit code unchanged.
+# A build that links the maker's library installs neither the simulated
+# board nor the launcher.
+#
+#   check-linux-tree.sh install|archive BUILD_DIR STANDIN_DIR
+#
+# STANDIN_DIR holds the stand-in's libZORVAN.so (tests/maker_driver/).
+# CMAKE, CPACK and READELF name the tools if they are not on PATH.
+set -euo pipefail
+
+mode=$1
+build=$(cd "$2" && pwd)
+standin=$(cd "$3" && pwd)
+cmake=${CMAKE:-cmake}
+cpack=${CPACK:-cpack}
+here=$(cd "$(dirname "$0")" && pwd)
+
+work=$(mktemp -d -t zorvan-tree.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/elsewhere"
+failures=0
+
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+case $mode in
+install)
+  tree="$work/install prefix"
+  "$cmake" --install "$build" --prefix "$tree" >/dev/null
+  ;;
+archive)
+  (cd "$build" && "$cpack" -G TGZ -B "$work/package" >/dev/null)
+  archives=("$work"/package/*.tar.gz)
+  [ "${#archives[@]}" -eq 1 ] || { echo "expected one .tar.gz, found ${#archives[@]}" >&2; exit 1; }
+  mkdir "$work/unpacked here"
+  tar -xzf "${archives[0]}" -C "$work/unpacked here"
+  tops=("$work/unpacked here"/*)
+  [ "${#tops[@]}" -eq 1 ] || { echo "the archive holds ${#tops[@]} top folders" >&2; exit 1; }
+  tree=${tops[0]}
+  ;;
+*)
+  echo "usage: $0 install|archive BUILD_DIR STANDIN_DIR" >&2
+  exit 2
+  ;;
+esac
+program="$tree/bin/ZorvanExampleC"
+launcher="$tree/bin/ZorvanExampleC-simulated"
+[ -x "$program" ] || { echo "no program at $program" >&2; exit 1; }
+
+# Runs a command from a folder outside the tree; its standard output and
+# error go to $work/NAME.out and $work/NAME.err, its exit code to $rc.
+run() {
+  local name=$1
+  shift
+  rc=0
+  (cd "$work/elsewhere" && "$@") >"$work/$name.out" 2>"$work/$name.err" || rc=$?
+}
+
+"$cmake" -DREADELF="${READELF:-readelf}" -DPROGRAM="$program" -DINSTALLED=ON \
+  -P "$here/../e2e/CheckRunpath.cmake" || fail "the installed program has a run path"
+
+mapfile -t libraries < <(cd "$tree" && find . -name 'libZORVAN.so*')
+simulated=$(find "$tree" -path '*/ZorvanExampleC/simulated/libZORVAN.so')
+if [ -x "$launcher" ]; then
+  [ "${#libraries[@]}" -eq 1 ] && [ -n "$simulated" ] ||
+    fail "ZORVAN libraries in the tree: ${libraries[*]:-none}; expected only the simulated board's"
+else
+  [ "${#libraries[@]}" -eq 0 ] || fail "a tree without the launcher ships ${libraries[*]}"
+fi
+
+# The loader finds no ZORVAN library unless the system has one.
+if PATH="$PATH:/sbin:/usr/sbin" ldconfig -p 2>/dev/null | grep -q 'libZORVAN\.so'; then
+  echo "note: this system has a libZORVAN.so of its own; the program alone is not run"
+else
+  run alone env -u LD_LIBRARY_PATH "$program" 7 SUM
+  [ "$rc" -eq 127 ] && grep -q 'libZORVAN.so: cannot open shared object file' "$work/alone.err" ||
+    fail "the program without a ZORVAN library: exit $rc, $(cat "$work/alone.err")"
+fi
+
+run standin env LD_LIBRARY_PATH="$standin" "$program" 7 SUM
+printf "Board Summary: Stand-in maker's driver, board type 3, handle -2.\nFPGA Done (Status=0)\r\n" \
+  >"$work/standin.expected"
+[ "$rc" -eq 0 ] && cmp -s "$work/standin.expected" "$work/standin.out" ||
+  fail "the program with the stand-in: exit $rc, $(cat "$work/standin.out" "$work/standin.err")"
+
+if [ ! -x "$launcher" ]; then
+  [ -z "$simulated" ] || fail "the simulated board is installed without its launcher"
+  [ "$failures" -eq 0 ] && echo "$mode tree: program without a RUNPATH, no simulated board"
+  exit "$((failures > 0))"
+fi
+
+# The launcher (called as LAUNCHER) must give what the program gives with
+# the simulated board's folder named: the same output, errors and exit
+# code, left in $nExit. env_extra holds variables for both runs.
+simdir=$(dirname "$simulated")
+env_extra=()
+same_as_simulated() {
+  local name=$1 how=$2
+  shift 2
+  run "$name" env "${env_extra[@]}" "$how" "$@"
+  nExit=$rc
+  run "$name.direct" env "${env_extra[@]}" LD_LIBRARY_PATH="$simdir" "$program" "$@"
+  [ "$nExit" -eq "$rc" ] && cmp -s "$work/$name.out" "$work/$name.direct.out" &&
+    cmp -s "$work/$name.err" "$work/$name.direct.err" ||
+    fail "$name: the launcher gave exit $nExit and $(cat "$work/$name.out" "$work/$name.err")"
+}
+
+env_extra=(LD_LIBRARY_PATH="$standin")
+same_as_simulated summary "$launcher" 7 SUM
+[ "$nExit" -eq 0 ] && grep -q '^Board Summary: QT720' "$work/summary.out" ||
+  fail "the launcher ahead of LD_LIBRARY_PATH: exit $nExit, $(cat "$work/summary.out")"
+
+env_extra=()
+same_as_simulated empty_slot "$launcher" 5 SUM
+[ "$nExit" -ne 0 ] || fail "the launcher on an empty slot ended with 0"
+
+env_extra=(ZORVAN_SIM_LOAD_VOLATILE_MS=0)
+sample=$(find "$tree" -name ZORVANExample-Tutorial.svf)
+same_as_simulated load "$launcher" 7 LOAD_VOLATILE "$sample"
+[ "$nExit" -eq 0 ] || fail "a file name with spaces through the launcher: exit $nExit"
+
+env_extra=()
+ln -s "$launcher" "$work/elsewhere/linked-launcher"
+same_as_simulated link ./linked-launcher 7 SUM
+[ "$nExit" -eq 0 ] || fail "the launcher through a symbolic link: exit $nExit"
+
+rc=0
+(cd "$tree" && bin/ZorvanExampleC-simulated 7 SUM >"$work/relative.out" 2>&1) || rc=$?
+[ "$rc" -eq 0 ] && cmp -s "$work/summary.out" "$work/relative.out" ||
+  fail "the launcher through a relative path: exit $rc, $(cat "$work/relative.out")"
+
+[ "$failures" -eq 0 ] &&
+  echo "$mode tree: program without a RUNPATH, the simulated board only through the launcher"
+exit "$((failures > 0))"
