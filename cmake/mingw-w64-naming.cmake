@@ -1,5 +1,5 @@
 # mingw-w64-naming.cmake - read by CMake after its own MinGW rules (through
-# CMAKE_USER_MAKE_RULES_OVERRIDE, set by mingw-w64-x86_64.cmake).
+# CMAKE_USER_MAKE_RULES_OVERRIDE, set by mingw-w64-common.cmake).
 #
 # MinGW's rules name a DLL libNAME.dll. The program must import ZORVAN.dll,
 # the name of the board maker's library, so that the maker's DLL can be

@@ -1,40 +1,9 @@
-# mingw-w64-x86_64.cmake - cross-builds the Windows program and ZORVAN.dll
-# on Debian with the mingw-w64 compiler (g++-mingw-w64-x86-64).
+# mingw-w64-x86_64.cmake - cross-builds the 64-bit Windows program and
+# ZORVAN.dll on Debian with the mingw-w64 compiler (g++-mingw-w64-x86-64).
 #
-#   cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+#   cmake -S . -B build-win64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
 #         -DZORVAN_BUILD_TESTS=OFF
-#
-# The POSIX thread model of the compiler is used: the simulated board runs
-# an event thread with std::thread and std::mutex, which the win32 model
-# of this compiler version does not provide.
-set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
-
 set(ZORVAN_MINGW_PREFIX x86_64-w64-mingw32)
-find_program(CMAKE_CXX_COMPILER NAMES ${ZORVAN_MINGW_PREFIX}-g++-posix ${ZORVAN_MINGW_PREFIX}-g++
-             REQUIRED)
-find_program(CMAKE_C_COMPILER NAMES ${ZORVAN_MINGW_PREFIX}-gcc-posix ${ZORVAN_MINGW_PREFIX}-gcc)
-find_program(CMAKE_RC_COMPILER NAMES ${ZORVAN_MINGW_PREFIX}-windres)
-
-set(CMAKE_FIND_ROOT_PATH /usr/${ZORVAN_MINGW_PREFIX})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-# The GCC, C++ and thread runtimes go into each binary, so that a folder
-# holding ZorvanExampleC.exe and ZORVAN.dll runs on a Windows machine with
-# nothing else installed. Windows' own DLLs are still linked through their
-# import libraries.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
-set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
-
-# DLLs named as Windows names them: ZORVAN.dll, not libZORVAN.dll.
-set(CMAKE_USER_MAKE_RULES_OVERRIDE ${CMAKE_CURRENT_LIST_DIR}/mingw-w64-naming.cmake)
-
-# Runs the cross-built programs when CMake or CTest needs to (try_run,
-# cross-compiling checks, tests that run the program).
-find_program(ZORVAN_WINE NAMES wine64 wine)
-if(ZORVAN_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${ZORVAN_WINE})
-endif()
+set(ZORVAN_WINE_NAMES wine64 wine)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64-common.cmake)
