@@ -1,39 +1,102 @@
 #!/usr/bin/env bash
 # run-wine-tests.sh - cross-builds the Windows program and the simulated
-# ZORVAN.dll, then runs end-to-end cases against them under Wine: the exit
-# code, the exact bytes of standard output, the message boxes shown and
-# the driver calls made (the simulated board's trace).
+# ZORVAN.dll in each of their shapes, then runs end-to-end cases against
+# them under Wine: the exit code, the exact bytes of standard output, the
+# message boxes shown and the driver calls made (the simulated board's
+# trace); then the export and import tables, a build against an import
+# library made only from a .def file, and the zip as a user unpacks it.
 #
-#   tests/wine/run-wine-tests.sh [build-dir]        (default: build-win)
+#   tests/wine/run-wine-tests.sh [build-dir [shape...]]   (default: build-win)
 #
-# Prints one line per case and a closing "N passed, M failed"; exits
-# non-zero when a case fails or the build or Wine cannot start.
+# Shapes: win64 (x86_64), win32 (i686, __cdecl), win32-stdcall (i686,
+# __stdcall); all three by default, each built in build-dir/SHAPE, which
+# is configured afresh on every run. Prints one line per case and, per
+# shape and at the end, "N passed, M failed"; exits non-zero when a case
+# fails or a build or Wine cannot start.
 #
-# Wine gets its own prefix in the build folder (created on first use,
-# which takes a while), no display (a message box then returns at once, so
-# nothing waits for an operator) and no debug output but its relay trace of
-# MessageBeep and MessageBoxA, from which the boxes are read.
+# Wine gets one prefix per architecture in the build folder (created on
+# first use, which takes a few seconds), no display (a message box then
+# returns at once, so nothing waits for an operator) and no debug output
+# but its relay trace of MessageBeep and MessageBoxA, from which the boxes
+# are read.
 set -uo pipefail
 
 SRC_DIR=$(cd "$(dirname "$0")/../.." && pwd)
-BUILD_DIR=${1:-$SRC_DIR/build-win}
-mkdir -p "$BUILD_DIR" && BUILD_DIR=$(cd "$BUILD_DIR" && pwd)
+
+# --- all shapes: this script once per shape --------------------------------
+if [ "${1:-}" != --shape ]; then
+    BUILD_ROOT=${1:-$SRC_DIR/build-win}
+    [ "$#" = 0 ] || shift
+    aShapes=("$@")
+    [ "${#aShapes[@]}" != 0 ] || aShapes=(win64 win32 win32-stdcall)
+    mkdir -p "$BUILD_ROOT" && BUILD_ROOT=$(cd "$BUILD_ROOT" && pwd)
+    nTotalPassed=0
+    nTotalFailed=0
+    aBroken=()
+    for szShape in "${aShapes[@]}"; do
+        echo "=== $szShape"
+        bash "$0" --shape "$szShape" "$BUILD_ROOT" | tee "$BUILD_ROOT/$szShape.log"
+        nExit=${PIPESTATUS[0]}
+        szLast=$(tail -n 1 "$BUILD_ROOT/$szShape.log")
+        if [[ $szLast =~ ^([0-9]+)\ passed,\ ([0-9]+)\ failed$ ]]; then
+            nTotalPassed=$((nTotalPassed + BASH_REMATCH[1]))
+            nTotalFailed=$((nTotalFailed + BASH_REMATCH[2]))
+        fi
+        [ "$nExit" = 0 ] || aBroken+=("$szShape")
+    done
+    echo "=== all shapes: $nTotalPassed passed, $nTotalFailed failed${aBroken[*]:+; not passed: ${aBroken[*]}}"
+    [ "${#aBroken[@]}" = 0 ]
+    exit
+fi
+
+SHAPE=$2
+BUILD_ROOT=$3
+case $SHAPE in
+win64)
+    ARCH=x86_64 CALL="" WINE_ARCH=win64 DEF=ZORVAN.def DLLTOOL_ARGS=()
+    WINE=${WINE64:-$(command -v wine64 || command -v wine || true)}
+    ;;
+win32 | win32-stdcall)
+    ARCH=i686 WINE_ARCH=win32 CALL="" DEF=ZORVAN.def DLLTOOL_ARGS=()
+    [ "$SHAPE" = win32 ] || CALL=__stdcall DEF=ZORVAN-stdcall.def DLLTOOL_ARGS=(-k)
+    WINE=${WINE32:-$(command -v wine || true)}
+    ;;
+*)
+    echo "unknown shape $SHAPE (win64, win32, win32-stdcall)" >&2
+    exit 1
+    ;;
+esac
+BUILD_DIR=$BUILD_ROOT/$SHAPE
+TOOLCHAIN=$SRC_DIR/cmake/mingw-w64-$ARCH.cmake
+MINGW=$ARCH-w64-mingw32
 
 # --- build ---------------------------------------------------------------
-if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
-    cmake -S "$SRC_DIR" -B "$BUILD_DIR" -DZORVAN_BUILD_TESTS=OFF \
-        -DCMAKE_TOOLCHAIN_FILE="$SRC_DIR/cmake/mingw-w64-x86_64.cmake" || exit 1
-fi
-cmake --build "$BUILD_DIR" --parallel || exit 1
+# A fresh configuration each time: a cache left from another version of
+# the project or another compiler would test something else.
+configure_and_build()
+{
+    local szDir=$1
+    shift
+    mkdir -p "$szDir"
+    cmake --fresh -S "$SRC_DIR" -B "$szDir" -DZORVAN_BUILD_TESTS=OFF \
+        -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DZORVAN_CALL="$CALL" "$@" >"$szDir/configure.log" 2>&1 ||
+        {
+            cat "$szDir/configure.log"
+            return 1
+        }
+    cmake --build "$szDir" --parallel "${ZORVAN_WINE_JOBS:-5}"
+}
+configure_and_build "$BUILD_DIR" || exit 1
 EXE="$BUILD_DIR/bin/ZorvanExampleC.exe"
 
 # --- Wine ----------------------------------------------------------------
-WINE=${WINE:-$(command -v wine64 || command -v wine || true)}
 if [ -z "$WINE" ]; then
-    echo "wine64 not found (Debian: apt-get install wine64)" >&2
+    echo "wine not found (Debian: apt-get install wine64; for 32-bit programs also" \
+        "dpkg --add-architecture i386, apt-get update, apt-get install wine32:i386)" >&2
     exit 1
 fi
-export WINEPREFIX="$BUILD_DIR/wineprefix"
+export WINEPREFIX="$BUILD_ROOT/wineprefix-$WINE_ARCH"
+export WINEARCH=$WINE_ARCH
 export WINEDEBUG=-all
 # No Mono or Gecko download offers while the prefix is made.
 export WINEDLLOVERRIDES="mscoree,mshtml="
@@ -42,7 +105,7 @@ unset DISPLAY WAYLAND_DISPLAY
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
     echo "Creating the Wine prefix $WINEPREFIX (the first start is slow)"
     if ! timeout 600 "$WINE" wineboot.exe --init >/dev/null 2>&1; then
-        echo "wineboot failed or timed out" >&2
+        echo "wineboot failed or timed out (a $WINE_ARCH prefix; 32-bit needs wine32:i386)" >&2
         exit 1
     fi
 fi
@@ -204,36 +267,84 @@ dma_trace()
     echo "$szWr=1012, *pdwData=0, nSize=4) -> nStatus=0"
 }
 
-# Every Windows DLL the program and the library import must come with
-# Windows itself, or be ZORVAN.dll: the folder is copied as it is.
-check_imports()
+# Objdump of the 64-bit tools reads both kinds of file; the 32-bit one
+# reads only its own.
+OBJDUMP=$(command -v x86_64-w64-mingw32-objdump || command -v "$MINGW-objdump") || {
+    echo "objdump of mingw-w64 not found (Debian: apt-get install binutils-mingw-w64)" >&2
+    exit 1
+}
+# The 17 functions as the driver's header declares them, sorted.
+ZORVAN_NAMES=$(sed -n 's/.*ZORVAN_CALL \(Zorvan[A-Za-z]*\)(.*/\1/p' "$SRC_DIR/src/driver/Zorvan.h" | sort)
+
+# The names a DLL exports, sorted.
+exports_of()
 {
-    local szObjdump
-    szObjdump=$(command -v x86_64-w64-mingw32-objdump) || {
-        echo "SKIP  imports (x86_64-w64-mingw32-objdump not found)"
-        return
-    }
-    local szExtra
-    szExtra=$("$szObjdump" -p "$EXE" "$BUILD_DIR/bin/ZORVAN.dll" | sed -n 's/^\s*DLL Name: //p' |
-        grep -v -i -x -E 'kernel32\.dll|msvcrt\.dll|user32\.dll|zorvan\.dll' | sort -u)
-    local nLibImports
-    nLibImports=$("$szObjdump" -p "$EXE" | grep -c -x -E '\s*DLL Name: ZORVAN\.dll')
-    if [ -z "$szExtra" ] && [ "$nLibImports" = 1 ]; then
-        echo "PASS  imports: Windows' own DLLs and ZORVAN.dll only"
+    "$OBJDUMP" -p "$1" | awk '/^\[Ordinal\/Name Pointer\] Table/ { f = 1; next }
+                             f && NF == 0 { f = 0 }
+                             f { print $NF }' | sort
+}
+# The names a program imports from ZORVAN.dll, sorted.
+zorvan_imports_of()
+{
+    "$OBJDUMP" -p "$1" | awk '/DLL Name: / { f = ($NF == "ZORVAN.dll"); next }
+                             f && NF == 0 { f = 0 }
+                             f && $2 ~ /^[0-9]+$/ { print $3 }' | sort
+}
+
+# verdict NAME PROBLEM...: one PASS or FAIL line; no problem is a pass.
+verdict()
+{
+    local szName=$1
+    shift
+    if [ "$#" = 0 ]; then
+        echo "PASS  $szName"
         nPassed=$((nPassed + 1))
     else
-        echo "FAIL  imports: ZORVAN.dll imported $nLibImports times; other DLLs: ${szExtra:-none}"
+        echo "FAIL  $szName"
+        printf '  %s\n' "$@"
         nFailed=$((nFailed + 1))
     fi
 }
 
+# names_problem WHAT NAMES: why NAMES is not the header's 17, or nothing.
+names_problem()
+{
+    [ "$2" = "$ZORVAN_NAMES" ] ||
+        echo "$1 differ from the header's functions:
+$(diff <(echo "$ZORVAN_NAMES") <(echo "$2") | sed 's/^/    /')"
+}
+
+# Every Windows DLL the program and the library import must come with
+# Windows itself, or be ZORVAN.dll: the folder is copied as it is. The
+# library exports the 17 functions under their plain names, as a maker's
+# DLL does, and the program imports exactly those names.
+check_imports()
+{
+    local aProblems=() szProblem
+    local szExtra
+    szExtra=$("$OBJDUMP" -p "$EXE" "$BUILD_DIR/bin/ZORVAN.dll" | sed -n 's/^\s*DLL Name: //p' |
+        grep -v -i -x -E 'kernel32\.dll|msvcrt\.dll|user32\.dll|zorvan\.dll' | sort -u)
+    [ -z "$szExtra" ] || aProblems+=("DLLs that Windows does not have: $szExtra")
+    local nLibImports
+    nLibImports=$("$OBJDUMP" -p "$EXE" | grep -c -x -E '\s*DLL Name: ZORVAN\.dll')
+    [ "$nLibImports" = 1 ] || aProblems+=("ZORVAN.dll imported $nLibImports times")
+    verdict "imports: Windows' own DLLs and ZORVAN.dll only" "${aProblems[@]}"
+
+    szProblem=$(names_problem "ZORVAN.dll's exports" "$(exports_of "$BUILD_DIR/bin/ZORVAN.dll")")
+    verdict "exports: ZORVAN.dll exports the 17 functions by their plain names only" ${szProblem:+"$szProblem"}
+    szProblem=$(names_problem "the program's imports from ZORVAN.dll" "$(zorvan_imports_of "$EXE")")
+    verdict "imports: the program asks ZORVAN.dll for the 17 plain names" ${szProblem:+"$szProblem"}
+}
+
 USAGE_START='This example shows how to use the QT410/QT720/e:\r\nUsage:\r\nZorvanExampleC <slot|address> <operation> <[parameter]>\r\n'
 DONE='FPGA Done (Status=0)\r\n'
+INTERRUPT_OUT="$(for i in $(seq 1 10); do printf 'Interrupt received #%d\\r\\n' "$i"; done)$DONE"
+SUM_OUT="Board Summary: QT720 (type 3) in slot 7, serial ZQ720-0007, 1024 MiB memory, no configuration loaded, I/O bank bypass 0x00.\n$DONE"
 
 check_imports
 
 begin "SUM on slot 7" 0
-out "Board Summary: QT720 (type 3) in slot 7, serial ZQ720-0007, 1024 MiB memory, no configuration loaded, I/O bank bypass 0x00.\n$DONE"
+out "$SUM_OUT"
 trace <<'EOF'
 ZorvanInitialize(nSlot=7) -> *pnHandle=1, nStatus=0
 ZorvanGetBoardSummary(nHandle=1, szSummary=<buffer>, nSize=512) -> szSummary="QT720 (type 3) in slot 7, serial ZQ720-0007, 1024 MiB memory, no configuration loaded, I/O bank bypass 0x00", nStatus=0
@@ -288,7 +399,7 @@ run 1 IOBANKBYPASS 5
 
 # Each of the five pulses is counted by the callback and by the wait.
 begin "INTERRUPT on slot 7" 0
-out "$(for i in $(seq 1 10); do printf 'Interrupt received #%d\\r\\n' "$i"; done)$DONE"
+out "$INTERRUPT_OUT"
 trace < <(
     echo "ZorvanInitialize(nSlot=7) -> *pnHandle=1, nStatus=0"
     echo "ZorvanGetBoardType(nHandle=1) -> *pnBoardType=3, nStatus=0"
@@ -356,36 +467,153 @@ ZorvanReadRegister(nHandle=1, nOffset=16, nSize=4) -> nStatus=-7
 EOF
 run 7 READ_REG 16
 
-# The zip that cpack makes is the folder a user copies to Windows: it
-# must run as unpacked, with the simulated DLL beside the program.
+# The Windows form of a folder's name: Wine's drive Z: is the Unix root.
+winepath_of()
+{
+    local szPath=$1
+    echo "Z:${szPath//\//\\}"
+}
+
+# run_exe DIR EXE ARGS...: runs EXE in DIR (standard output to
+# DIR/stdout.bin, standard error to DIR/stderr.txt) and returns its exit
+# code. Variables for the run come before it in the environment.
+run_exe()
+{
+    local szDir=$1 szExe=$2
+    shift 2
+    (cd "$szDir" && timeout 120 "$WINE" "$szExe" "$@" >stdout.bin 2>stderr.txt)
+}
+
+# output_problem DIR FORMAT: why DIR/stdout.bin is not FORMAT as printf %b
+# writes it, or nothing.
+output_problem()
+{
+    cmp -s <(printf '%b' "$2") "$1/stdout.bin" ||
+        echo "standard output differs (sed -n l):
+$(diff <(printf '%b' "$2" | sed -n l) <(sed -n l "$1/stdout.bin") | sed 's/^/    /')"
+}
+
+# A user who has the maker's DLL but no import library makes one from the
+# .def file of the calling convention with MinGW's dlltool, as the README
+# shows, and builds the program against it. The program must then import
+# the plain names and run with a DLL that exports only those.
+check_def_import_library()
+{
+    local szDir="$BUILD_ROOT/$SHAPE-deflib"
+    local szLib="$szDir/libZORVAN.a"
+    local szName="import library made from $DEF with dlltool ${DLLTOOL_ARGS[*]}"
+    rm -rf "$szDir" && mkdir -p "$szDir/run"
+    if ! (cd "$szDir" && "$MINGW-dlltool" "${DLLTOOL_ARGS[@]}" -d "$SRC_DIR/sim/$DEF" -D ZORVAN.dll \
+        -l "$szLib") >"$szDir/build.log" 2>&1 ||
+        ! configure_and_build "$szDir/build" -DZORVAN_DRIVER_LIBRARY="$szLib" >>"$szDir/build.log" 2>&1; then
+        verdict "$szName: builds" "$(tail -n 20 "$szDir/build.log")"
+        return
+    fi
+    local aProblems=() szProblem
+    szProblem=$(names_problem "the program's imports from ZORVAN.dll" \
+        "$(zorvan_imports_of "$szDir/build/bin/ZorvanExampleC.exe")")
+    [ -z "$szProblem" ] || aProblems+=("$szProblem")
+    cp "$szDir/build/bin/ZorvanExampleC.exe" "$BUILD_DIR/bin/ZORVAN.dll" "$szDir/run/"
+    run_exe "$szDir/run" ./ZorvanExampleC.exe 7 SUM
+    local nExit=$?
+    [ "$nExit" = 0 ] || aProblems+=("7 SUM: exit code $nExit")
+    szProblem=$(output_problem "$szDir/run" "$SUM_OUT")
+    [ -z "$szProblem" ] || aProblems+=("7 SUM: $szProblem")
+    verdict "$szName: the program imports the plain names and runs 7 SUM" "${aProblems[@]}"
+}
+check_def_import_library
+
+# The stand-in for the maker's library, cross-built as ZORVAN.dll of the
+# shape's calling convention, in a folder of its own. Sets MAKER_DIR, or
+# leaves it empty when the stand-in's sources are not there.
+MAKER_DIR=""
+MAKER_SUMMARY="Stand-in maker's driver, board type 3, handle -2"
+build_maker_standin()
+{
+    [ -f "$SRC_DIR/tests/maker_driver/ZorvanMaker.c" ] || return 0
+    local szDir="$BUILD_ROOT/$SHAPE-maker"
+    mkdir -p "$szDir"
+    if cmake --fresh -S "$SRC_DIR/tests/maker_driver" -B "$szDir" -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" \
+        -DMAKER_CALL="$CALL" >"$szDir/build.log" 2>&1 &&
+        cmake --build "$szDir" >>"$szDir/build.log" 2>&1 && [ -f "$szDir/ZORVAN.dll" ]; then
+        MAKER_DIR=$szDir
+    else
+        verdict "stand-in maker's ZORVAN.dll: builds" "$(tail -n 20 "$szDir/build.log")"
+    fi
+}
+build_maker_standin
+
+# The zip that cpack makes is the folder a user copies to Windows. Its
+# program carries no ZORVAN.dll: it runs with the maker's DLL wherever
+# Windows finds it (here: a folder on the search path), and fails to
+# start without one; the copy in simulated\ runs the simulated board.
 check_zip()
 {
     local szZipDir="$WORK_DIR/zip"
     mkdir -p "$szZipDir"
     local szZip
-    if ! (cd "$BUILD_DIR" && cpack >"$szZipDir/cpack.log" 2>&1); then
-        echo "FAIL  zip: cpack failed"
-        sed 's/^/    /' "$szZipDir/cpack.log"
-        nFailed=$((nFailed + 1))
+    szZip="$BUILD_DIR/ZorvanExampleC-$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' \
+        "$BUILD_DIR/CMakeCache.txt")-$SHAPE.zip"
+    rm -f "$szZip"
+    if ! (cd "$BUILD_DIR" && cpack >"$BUILD_DIR/cpack.log" 2>&1) || [ ! -f "$szZip" ]; then
+        verdict "zip: cpack makes $(basename "$szZip")" "$(cat "$BUILD_DIR/cpack.log")"
         return
     fi
-    szZip="$BUILD_DIR/ZorvanExampleC-$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' \
-        "$BUILD_DIR/CMakeCache.txt")-win64.zip"
     (cd "$szZipDir" && cmake -E tar xf "$szZip")
-    local szFolder
-    szFolder=$(find "$szZipDir" -mindepth 1 -maxdepth 1 -type d)
-    local nExit
-    (cd "$szFolder" && timeout 120 "$WINE" ./ZorvanExampleC.exe 7 SUM >"$szZipDir/stdout.bin" 2>/dev/null)
+    local szTop
+    szTop=$(find "$szZipDir" -mindepth 1 -maxdepth 1 -type d)
+    local szName="zip: ${szZip##*/}"
+
+    local aProblems=() szFile
+    [ "$(find "$szZipDir" -mindepth 1 -maxdepth 1 | wc -l)" = 1 ] ||
+        aProblems+=("more than one entry at the top of the zip")
+    for szFile in ZorvanExampleC.exe README.md ZorvanExampleC.txt "$DEF" samples/ZORVANExample-Tutorial.svf \
+        simulated/ZorvanExampleC.exe simulated/ZORVAN.dll; do
+        [ -f "$szTop/$szFile" ] || aProblems+=("no $szFile")
+    done
+    [ -z "$(find "$szTop" -maxdepth 1 -iname 'zorvan.dll')" ] ||
+        aProblems+=("a ZORVAN.dll beside the program would hide the maker's")
+    verdict "$szName: one folder, the program without ZORVAN.dll, simulated\\ beside it" "${aProblems[@]}"
+
+    aProblems=()
+    run_exe "$szTop/simulated" ./ZorvanExampleC.exe 7 SUM
+    local nExit=$?
+    [ "$nExit" = 0 ] || aProblems+=("exit code $nExit")
+    szFile=$(output_problem "$szTop/simulated" "$SUM_OUT")
+    [ -z "$szFile" ] || aProblems+=("$szFile")
+    verdict "$szName: simulated\\ZorvanExampleC.exe 7 SUM runs the simulated board" "${aProblems[@]}"
+
+    # 0xC0000135, the loader's "DLL not found", reaches Linux as 53.
+    aProblems=()
+    WINEDEBUG=err+module run_exe "$szTop" ./ZorvanExampleC.exe 7 SUM
     nExit=$?
-    if [ "$nExit" = 0 ] && [ -f "$szFolder/ZORVAN.dll" ] && [ -f "$szFolder/README.md" ] &&
-        tail -c 22 "$szZipDir/stdout.bin" | cmp -s - <(printf '%b' "$DONE"); then
-        echo "PASS  zip: $(basename "$szZip") unpacks to one folder that runs 7 SUM"
-        nPassed=$((nPassed + 1))
-    else
-        echo "FAIL  zip: $(basename "$szZip") as unpacked: exit code $nExit; contents:"
-        (cd "$szZipDir" && find . -type f | sed 's/^/    /')
-        nFailed=$((nFailed + 1))
+    [ "$nExit" = 53 ] || aProblems+=("exit code $nExit, expected 53")
+    grep -q 'Library ZORVAN.dll .* not found' "$szTop/stderr.txt" ||
+        aProblems+=("no loader error about ZORVAN.dll: $(head -c 400 "$szTop/stderr.txt")")
+    [ ! -s "$szTop/stdout.bin" ] || aProblems+=("it wrote to standard output")
+    verdict "$szName: the program alone does not start without a ZORVAN.dll" "${aProblems[@]}"
+
+    if [ -z "$MAKER_DIR" ]; then
+        echo "SKIP  $szName: the program with a maker's DLL (no stand-in sources)"
+        return
     fi
+    # INTERRUPT: the library calls the program back from a thread of its
+    # own, with the library's calling convention.
+    mkdir -p "$szZipDir/maker"
+    cp "$MAKER_DIR/ZORVAN.dll" "$szZipDir/maker/"
+    local szOp szExpected
+    for szOp in SUM INTERRUPT; do
+        szExpected="Board Summary: $MAKER_SUMMARY.\\n$DONE"
+        [ "$szOp" = SUM ] || szExpected=$INTERRUPT_OUT
+        aProblems=()
+        WINEPATH=$(winepath_of "$szZipDir/maker") run_exe "$szTop" ./ZorvanExampleC.exe 7 "$szOp"
+        nExit=$?
+        [ "$nExit" = 0 ] || aProblems+=("exit code $nExit")
+        szFile=$(output_problem "$szTop" "$szExpected")
+        [ -z "$szFile" ] || aProblems+=("$szFile")
+        verdict "$szName: the program runs 7 $szOp with the maker's ZORVAN.dll on the search path" \
+            "${aProblems[@]}"
+    done
 }
 check_zip
 
