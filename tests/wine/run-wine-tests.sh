@@ -617,6 +617,25 @@ check_zip()
 }
 check_zip
 
+# cmake --install splits bin/ the same way: no ZORVAN.dll beside the
+# program, the simulated board beside a copy of it in bin/simulated/.
+check_install()
+{
+    local szPrefix="$WORK_DIR/install" aProblems=() szFile
+    if ! cmake --install "$BUILD_DIR" --prefix "$szPrefix" >"$BUILD_DIR/install.log" 2>&1; then
+        verdict "install: cmake --install" "$(cat "$BUILD_DIR/install.log")"
+        return
+    fi
+    for szFile in bin/ZorvanExampleC.exe bin/simulated/ZorvanExampleC.exe bin/simulated/ZORVAN.dll; do
+        [ -f "$szPrefix/$szFile" ] || aProblems+=("no $szFile")
+    done
+    szFile=$(cd "$szPrefix" && find . -iname zorvan.dll ! -path ./bin/simulated/ZORVAN.dll)
+    [ -z "$szFile" ] || aProblems+=("a ZORVAN.dll outside bin/simulated/: $szFile")
+    verdict "install: bin/ZorvanExampleC.exe without ZORVAN.dll, the simulated board in bin/simulated/" \
+        "${aProblems[@]}"
+}
+check_install
+
 # Wine's server stays a few seconds after the last program; let it go
 # before this script's caller reads on.
 WINESERVER=$(command -v wineserver || true)
