@@ -1,8 +1,9 @@
 # Checks the run path of PROGRAM (read with READELF).
 #   Built program: a RUNPATH whose every entry is relative to the program
-#   ($ORIGIN...) or, when the maker's library is linked, is DRIVER_DIR, the
-#   folder that holds it. An empty entry would make the loader search the
-#   current directory for the driver library.
+#   ($ORIGIN...), or, when the maker's library is linked, is DRIVER_DIR, the
+#   folder that holds it, so that no simulated board left in the build tree
+#   can mask it. An empty entry would make the loader search the current
+#   directory for the driver library.
 #   INSTALLED=ON: neither RUNPATH nor RPATH, so that the installed program
 #   finds ZORVAN only where the system finds the maker's library.
 # No RPATH in either case: LD_LIBRARY_PATH could not override it.
@@ -29,8 +30,9 @@ if(sRunpath MATCHES "(^:|:$|::)" OR sRunpath STREQUAL "")
   message(FATAL_ERROR "RUNPATH [${sRunpath}] has an empty entry")
 endif()
 foreach(sEntry ${lEntries})
-  if(NOT sEntry MATCHES "^\\$ORIGIN" AND NOT (DRIVER_DIR AND sEntry STREQUAL DRIVER_DIR))
-    message(FATAL_ERROR "RUNPATH entry ${sEntry} is neither relative to the program nor the "
-                        "maker's library folder")
+  if(DRIVER_DIR AND NOT sEntry STREQUAL DRIVER_DIR)
+    message(FATAL_ERROR "RUNPATH entry ${sEntry} is not the maker's library folder ${DRIVER_DIR}")
+  elseif(NOT DRIVER_DIR AND NOT sEntry MATCHES "^\\$ORIGIN")
+    message(FATAL_ERROR "RUNPATH entry ${sEntry} is not relative to the program")
   endif()
 endforeach()
