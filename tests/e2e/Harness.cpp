@@ -65,13 +65,24 @@ std::vector<char *> PointerVector(std::vector<std::string> &asTexts)
 }
 
 /* Between fork and exec only async-signal-safe calls. */
-[[noreturn]] void StartChild(int fdOut, int fdErr, const RunOptions &options, char **apszArgv,
-                             char **apszEnv)
+[[noreturn]] void StartChild(int fdOut, int fdErr, const RunOptions &options,
+                             const char *szTerminal, char **apszArgv, char **apszEnv)
 {
     int fdIn = open("/dev/null", O_RDONLY);
     if (fdIn < 0 || dup2(fdIn, STDIN_FILENO) < 0 || dup2(fdOut, STDOUT_FILENO) < 0 ||
         dup2(fdErr, STDERR_FILENO) < 0)
         _exit(126);
+    if (szTerminal != nullptr)
+    {
+        /* A session of its own, whose controlling terminal the pseudo
+           terminal becomes. */
+        int fdTerminal = -1;
+        if (setsid() < 0 || (fdTerminal = open(szTerminal, O_RDWR)) < 0 ||
+            dup2(fdTerminal, STDIN_FILENO) < 0 ||
+            (options.terminal == TERMINAL_STDIN_AND_STDERR && dup2(fdTerminal, STDERR_FILENO) < 0))
+            _exit(126);
+        close(fdTerminal);
+    }
     switch (options.stdoutTo)
     {
     case STDOUT_PIPE:
@@ -124,12 +135,29 @@ RunResult RunProgram(const std::vector<std::string> &asArgs, const std::vector<s
     std::vector<char *> apszArgv = PointerVector(asArgv);
     std::vector<char *> apszEnv = PointerVector(asEnvp);
 
+    /* The pseudo terminal's controlling side stays with the parent, which
+       types the input and keeps it open until the child has ended. */
+    int fdMaster = -1;
+    std::string sTerminal;
+    if (options.terminal != TERMINAL_NONE)
+    {
+        fdMaster = posix_openpt(O_RDWR | O_NOCTTY);
+        if (fdMaster < 0 || fcntl(fdMaster, F_SETFD, FD_CLOEXEC) != 0 || grantpt(fdMaster) != 0 ||
+            unlockpt(fdMaster) != 0 || ptsname(fdMaster) == nullptr)
+            throw std::runtime_error("no pseudo terminal");
+        sTerminal = ptsname(fdMaster);
+        if (!options.sTerminalInput.empty() &&
+            write(fdMaster, options.sTerminalInput.data(), options.sTerminalInput.size()) < 0)
+            throw std::runtime_error("cannot type on the pseudo terminal");
+    }
+
     Pipe out, err;
     pid_t pid = fork();
     if (pid < 0)
         throw std::runtime_error("fork failed");
     if (pid == 0)
-        StartChild(out.afd[1], err.afd[1], options, apszArgv.data(), apszEnv.data());
+        StartChild(out.afd[1], err.afd[1], options, fdMaster >= 0 ? sTerminal.c_str() : nullptr,
+                   apszArgv.data(), apszEnv.data());
     out.CloseWrite();
     err.CloseWrite();
 
@@ -175,6 +203,8 @@ RunResult RunProgram(const std::vector<std::string> &asArgs, const std::vector<s
     while (waitpid(pid, &nWaitStatus, 0) < 0 && errno == EINTR)
     {
     }
+    if (fdMaster >= 0)
+        close(fdMaster);
     if (WIFEXITED(nWaitStatus))
         result.nExitCode = WEXITSTATUS(nWaitStatus);
     else if (WIFSIGNALED(nWaitStatus))

@@ -34,12 +34,24 @@ enum StdoutTarget
     STDOUT_READER_GONE_SIGPIPE_IGNORED
 };
 
+/* Which of the child's streams are a terminal (a pseudo terminal of the
+   run's own); the others are as for TERMINAL_NONE. */
+enum TerminalUse
+{
+    TERMINAL_NONE,            /* standard input /dev/null */
+    TERMINAL_STDIN,           /* standard input; standard error still read back */
+    TERMINAL_STDIN_AND_STDERR /* both; what goes to standard error is not kept */
+};
+
 struct RunOptions
 {
     int nTimeoutMs = 30000;
     /* 0: no limit. */
     unsigned long long nAddressSpaceLimit = 0;
     StdoutTarget stdoutTo = STDOUT_PIPE;
+    TerminalUse terminal = TERMINAL_NONE;
+    /* Typed on the terminal before the child starts. */
+    std::string sTerminalInput;
 };
 
 /* Runs the program with the arguments after argv[0] and an environment of

@@ -1,0 +1,101 @@
+/*
+ * NumbersTest.cpp - the command line's number readers at the edges of
+ * their ranges and forms; the end-to-end tables show the refusals that
+ * follow from them.
+ */
+#include <gtest/gtest.h>
+
+#include <stdint.h>
+
+#include "Numbers.h"
+
+namespace
+{
+
+struct NumberCase
+{
+    const char *szText;
+    NUMBER_RESULT result;
+    int64_t nValue; /* when NUMBER_OK */
+};
+
+template <typename T>
+void ExpectRead(NUMBER_RESULT (*pfnParse)(const char *, T *), const NumberCase &c)
+{
+    /* A refusal leaves the value as it was. */
+    T value = (T)77;
+    EXPECT_EQ(pfnParse(c.szText, &value), c.result) << c.szText;
+    EXPECT_EQ((int64_t)value, c.result == NUMBER_OK ? c.nValue : 77) << c.szText;
+}
+
+TEST(Numbers, Offsets)
+{
+    for (const NumberCase &c : std::vector<NumberCase>{
+             {"0", NUMBER_OK, 0},
+             {"0x00000000FFFFFFFF", NUMBER_OK, -1},
+             {"0x80000000", NUMBER_OK, INT32_MIN},
+             {"-0", NUMBER_OK, 0},
+             {"99999999999999999999999999", NUMBER_OUT_OF_RANGE, 0},
+             {"-99999999999999999999999999", NUMBER_OUT_OF_RANGE, 0},
+             {"0x1FFFFFFFFFFFFFFFFFFFF", NUMBER_OUT_OF_RANGE, 0},
+             {"-0x1", NUMBER_MALFORMED, 0},
+             {"+", NUMBER_MALFORMED, 0},
+             {"  ", NUMBER_MALFORMED, 0},
+             {"0xg", NUMBER_MALFORMED, 0},
+             {"1e3", NUMBER_MALFORMED, 0},
+         })
+        ExpectRead(ParseOffset, c);
+}
+
+TEST(Numbers, RoutingValues)
+{
+    for (const NumberCase &c : std::vector<NumberCase>{
+             {"0xFF", NUMBER_OK, 255},
+             {"+5", NUMBER_OK, 5},
+             {"-0", NUMBER_OK, 0},
+             {"0x100", NUMBER_OUT_OF_RANGE, 0},
+             {"-1", NUMBER_OUT_OF_RANGE, 0},
+         })
+        ExpectRead(ParseRouting, c);
+}
+
+TEST(Numbers, ByteCounts)
+{
+    for (const NumberCase &c : std::vector<NumberCase>{
+             {"4", NUMBER_OK, 4},
+             {"00004", NUMBER_OK, 4},
+             {"4294967295", NUMBER_OK, 4294967295},
+             {"0xFFFFFFFF", NUMBER_OK, 4294967295},
+             {"0x100000000", NUMBER_OUT_OF_RANGE, 0},
+             {"0x3", NUMBER_OUT_OF_RANGE, 0},
+             {"-4294967295", NUMBER_OUT_OF_RANGE, 0},
+         })
+        ExpectRead(ParseByteCount, c);
+}
+
+TEST(Numbers, Slots)
+{
+    for (const NumberCase &c : std::vector<NumberCase>{
+             {"0x7FFF", NUMBER_OK, 32767},
+             {"077777", NUMBER_OK, 32767},
+             {"00", NUMBER_OK, 0},
+             {"-0x0", NUMBER_OK, 0},
+             {"0000:7f:1f.0", NUMBER_OK, 0x7f1f},
+             {"00:00.0", NUMBER_OK, 0},
+             {"0x8000", NUMBER_OUT_OF_RANGE, 0},
+             {"0100000", NUMBER_OUT_OF_RANGE, 0},
+             {"-1", NUMBER_OUT_OF_RANGE, 0},
+             {"ff:1f.0", NUMBER_OUT_OF_RANGE, 0},
+             {"0000:06:0c.7", NUMBER_NOT_OPENABLE, 0},
+             {"ffff:06:0c.0", NUMBER_NOT_OPENABLE, 0},
+             {"06:0c.0.0", NUMBER_MALFORMED, 0},
+             {"0:00.0", NUMBER_MALFORMED, 0},
+             {"06 :0c.0", NUMBER_MALFORMED, 0},
+             {"00000:06:0c.0", NUMBER_MALFORMED, 0},
+             {"0x-5", NUMBER_MALFORMED, 0},
+             {"--5", NUMBER_MALFORMED, 0},
+         })
+        ExpectRead(ParseSlot, c);
+}
+
+} // namespace
