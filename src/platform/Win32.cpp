@@ -9,6 +9,10 @@
 
 void PrepareStandardOutput()
 {
-    /* A text-mode stream would turn the program's "\r\n" into "\r\r\n". */
-    _setmode(_fileno(stdout), _O_BINARY);
+    /* A text-mode stream would turn the program's "\r\n" into "\r\r\n".
+       A process started without standard output has no descriptor to set:
+       its writes fail, and the end of the run reports that. */
+    int fd = _fileno(stdout);
+    if (fd >= 0)
+        _setmode(fd, _O_BINARY);
 }

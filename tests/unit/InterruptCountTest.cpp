@@ -153,7 +153,9 @@ extern "C"
                 g_aThreads.emplace_back(
                     [pfnCallback]
                     {
-                        for (int k = 0; k < 30 && g_bEnabled.load(); ++k)
+                        /* 80 in all: the waits must count the rest,
+                           however the threads are scheduled. */
+                        for (int k = 0; k < 20 && g_bEnabled.load(); ++k)
                         {
                             pfnCallback(1, 1, 111);
                             std::this_thread::yield();
