@@ -10,11 +10,17 @@
 namespace zsim
 {
 
+/* A fuzz build shrinks every board's memory by this many bits, so that
+   its accesses stay within the fuzzer's memory limit. */
+#ifndef ZORVAN_SIM_MEMORY_SHIFT
+#define ZORVAN_SIM_MEMORY_SHIFT 0
+#endif
+
 const Model g_aModels[] = {
-    {"QT410", 1, 64ULL << 20, false, true},
-    {"QT410E", 2, 64ULL << 20, false, true},
-    {"QT720", 3, 1ULL << 30, true, false},
-    {"QT720E", 4, 1ULL << 30, true, false},
+    {"QT410", 1, (64ULL << 20) >> ZORVAN_SIM_MEMORY_SHIFT, false, true},
+    {"QT410E", 2, (64ULL << 20) >> ZORVAN_SIM_MEMORY_SHIFT, false, true},
+    {"QT720", 3, (1ULL << 30) >> ZORVAN_SIM_MEMORY_SHIFT, true, false},
+    {"QT720E", 4, (1ULL << 30) >> ZORVAN_SIM_MEMORY_SHIFT, true, false},
 };
 const int g_nModels = sizeof g_aModels / sizeof g_aModels[0];
 
@@ -78,14 +84,29 @@ short OpenBoard(SimState &st, int nSlot, short *pnHandle)
     return ZV_OK;
 }
 
+void NoteOpen(SimState &st, int nSlot, short nStatus)
+{
+    st.bHaveOpened = true;
+    st.nLastOpenSlot = nSlot;
+    st.nLastOpenStatus = nStatus;
+}
+
+/* A bad handle usually comes from an open that failed and whose status
+   was not looked at: the text names that open. */
 Board *FindBoard(SimState &st, int nHandle)
 {
-    if (nHandle < 1 || (size_t)nHandle > st.vpBoards.size())
-    {
+    if (nHandle >= 1 && (size_t)nHandle <= st.vpBoards.size())
+        return st.vpBoards[nHandle - 1].get();
+    if (!st.bHaveOpened || st.nLastOpenStatus == ZV_OK)
         Fail(ZV_BAD_HANDLE, FormatText("Invalid board handle %d", nHandle));
-        return nullptr;
-    }
-    return st.vpBoards[nHandle - 1].get();
+    else if (st.nLastOpenStatus == ZV_NO_BOARD)
+        Fail(ZV_BAD_HANDLE, FormatText("Invalid board handle %d: no board answered at %s", nHandle,
+                                       Location(st.nLastOpenSlot).c_str()));
+    else
+        Fail(ZV_BAD_HANDLE,
+             FormatText("Invalid board handle %d: opening %s failed with status %d", nHandle,
+                        Location(st.nLastOpenSlot).c_str(), st.nLastOpenStatus));
+    return nullptr;
 }
 
 uint64_t MemoryBytes(const Board &board)
@@ -128,7 +149,8 @@ short ReportedType(const SimState &st, const Board &board)
     return st.ctl.bTypeOverride ? st.ctl.nTypeOverride : g_aModels[board.nModel].nType;
 }
 
-std::string Summary(const Board &board)
+/* "Simulated " first, so that no run can take it for a real board. */
+std::string Summary(const SimState &st, const Board &board)
 {
     const Model &model = g_aModels[board.nModel];
     std::string sLoaded = "no configuration loaded";
@@ -137,10 +159,10 @@ std::string Summary(const Board &board)
             FormatText("configuration: %s \"%s\"", board.load.nTarget == 0 ? "volatile" : "EEPROM",
                        board.load.sFile.c_str());
     return FormatText(
-        "%s (type %d) %s %s, serial ZQ%s-%04X, %llu MiB memory, %s, I/O bank bypass "
+        "Simulated %s (type %d) %s %s, serial ZQ%s-%04X, %llu MiB memory, %s, I/O bank bypass "
         "0x%02x",
-        model.szName, model.nType, LocationPreposition(board.nSlot), Location(board.nSlot).c_str(),
-        model.szName + 2, (unsigned)board.nSlot & 0xffffu,
+        model.szName, ReportedType(st, board), LocationPreposition(board.nSlot),
+        Location(board.nSlot).c_str(), model.szName + 2, (unsigned)board.nSlot & 0xffffu,
         (unsigned long long)(model.qwMemoryBytes >> 20), sLoaded.c_str(), board.byBypass);
 }
 

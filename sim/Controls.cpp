@@ -247,20 +247,8 @@ void ReadControls(SimState &st)
 
     szValue = GetControl("ZORVAN_SIM_TRACE");
     if (szValue)
-    {
-        std::lock_guard<std::mutex> lkTrace(st.mtxTrace);
-        st.pfTrace = fopen(szValue, "a");
-        if (st.pfTrace)
-        {
-            /* Room for the longest line, so that it leaves in one write. */
-            setvbuf(st.pfTrace, nullptr, _IOFBF, 1 << 16);
-            ctl.sTracePath = szValue;
-        }
-        else
-            WarnControl("ignoring ZORVAN_SIM_TRACE=\"%s\": cannot open it for appending: %s",
-                        szValue, strerror(errno));
-    }
-    st.ctl = ctl;
+        OpenTrace(st, szValue);
+    st.ctl = std::move(ctl);
     st.bControlsRead = true;
 }
 

@@ -1,12 +1,13 @@
 /*
  * Events.cpp - event 1 and the library's one event thread.
  *
- * The thread starts when a pulse is scheduled or a self-raising board is
- * enabled, sleeps on a condition variable until the next pulse or period
- * is due, and calls callbacks without holding the state lock, so that a
- * callback may call the driver and the main thread never waits on it.
- * Disabling an event waits for a running callback to return, so that no
- * callback comes after ZorvanSetEvent(..., 0, ...) has returned.
+ * The thread is started by the first enabling ZorvanSetEvent and runs
+ * until a reset or the end of the process, which join it. It sleeps until
+ * the next pulse or period of an enabled event is due and calls the
+ * callback without holding the state lock, so that a callback may call
+ * the driver. Disabling an event drops its pending occurrences and pulses
+ * and waits for a running callback to return: once the disabling call has
+ * returned, nothing of the event is seen any more.
  */
 #include "SimInternal.h"
 
@@ -18,108 +19,129 @@ static bool IsSelfRaising(const SimState &st, const Board &board)
     return g_aModels[board.nModel].bBypass && st.ctl.nEventPeriodMs > 0;
 }
 
+/* When the board's next event is due; max when none is. */
+static Clock::time_point NextDue(const SimState &st, const Board &board)
+{
+    Clock::time_point tDue = Clock::time_point::max();
+    if (!board.bEventEnabled)
+        return tDue;
+    if (!board.dqPulses.empty())
+        tDue = board.dqPulses.front();
+    if (IsSelfRaising(st, board) && board.tNextPeriodic < tDue)
+        tDue = board.tNextPeriodic;
+    return tDue;
+}
+
+static void TakeDue(const SimState &st, Board &board, Clock::time_point tNow)
+{
+    if (!board.dqPulses.empty() && board.dqPulses.front() <= tNow)
+    {
+        board.dqPulses.pop_front();
+        return;
+    }
+    std::chrono::milliseconds period(st.ctl.nEventPeriodMs);
+    board.tNextPeriodic += period;
+    /* A callback that overran does not make the periods bunch up. */
+    if (board.tNextPeriodic <= tNow)
+        board.tNextPeriodic = tNow + period;
+}
+
 static void Deliver(std::unique_lock<std::mutex> &lk, SimState &st, Board &board)
 {
-    if (!board.bEventEnabled)
-        return;
+    uint64_t qwDisables = board.qwDisables;
     if ((st.ctl.nDelivery & DELIVER_CALLBACK) && board.pfnCallback)
     {
         ZORVAN_EVENT_CALLBACK pfnCallback = board.pfnCallback;
         int nHandle = board.nHandle, nParam = board.nParam;
-        st.bInCallback = true;
+        st.idInCallback = std::this_thread::get_id();
         lk.unlock();
         pfnCallback(nHandle, 1, nParam);
         lk.lock();
-        st.bInCallback = false;
+        st.idInCallback = std::thread::id();
     }
-    if (st.ctl.nDelivery & DELIVER_WAIT)
+    /* Disabled while the callback ran: the occurrence went with it. */
+    if ((st.ctl.nDelivery & DELIVER_WAIT) && board.qwDisables == qwDisables)
         board.nPending++;
     st.cvWaiters.notify_all();
 }
 
-static void EventThreadMain(std::shared_ptr<EventThreadControl> pControl)
+static void EventThreadMain(uint64_t qwThread)
 {
     SimState &st = State();
     std::unique_lock<std::mutex> lk(st.mtx);
-    while (!pControl->bStop)
+    while (st.qwEventThread == qwThread)
     {
         Clock::time_point tNow = Clock::now();
         Clock::time_point tNext = Clock::time_point::max();
         Board *pDue = nullptr;
-        for (size_t n = 0; n < st.vPulses.size() && !pDue; n++)
-            if (st.vPulses[n].first <= tNow)
-            {
-                pDue = st.vPulses[n].second;
-                st.vPulses.erase(st.vPulses.begin() + (long)n);
-            }
-            else if (st.vPulses[n].first < tNext)
-                tNext = st.vPulses[n].first;
-        for (size_t n = 0; n < st.vpBoards.size() && !pDue; n++)
+        for (const std::unique_ptr<Board> &pBoard : st.vpBoards)
         {
-            Board &board = *st.vpBoards[n];
-            if (!board.bEventEnabled || !IsSelfRaising(st, board))
-                continue;
-            if (board.tNextPeriodic <= tNow)
+            Clock::time_point tDue = NextDue(st, *pBoard);
+            if (tDue <= tNow)
             {
-                pDue = &board;
-                board.tNextPeriodic += std::chrono::milliseconds(st.ctl.nEventPeriodMs);
-                /* A callback that overran does not make the periods bunch up. */
-                if (board.tNextPeriodic <= tNow)
-                    board.tNextPeriodic = tNow + std::chrono::milliseconds(st.ctl.nEventPeriodMs);
+                pDue = pBoard.get();
+                break;
             }
-            else if (board.tNextPeriodic < tNext)
-                tNext = board.tNextPeriodic;
+            if (tDue < tNext)
+                tNext = tDue;
         }
         if (pDue)
+        {
+            TakeDue(st, *pDue, tNow);
             Deliver(lk, st, *pDue);
+        }
         else if (tNext == Clock::time_point::max())
             st.cvEventThread.wait(lk);
         else
             st.cvEventThread.wait_until(lk, tNext);
     }
-    pControl->bDone = true;
-    st.cvWaiters.notify_all();
 }
 
-static void EnsureEventThread(SimState &st)
-{
-    if (st.pThreadControl)
-    {
-        st.cvEventThread.notify_all();
-        return;
-    }
-    st.pThreadControl = std::make_shared<EventThreadControl>();
-    st.thrEvents = std::thread(EventThreadMain, st.pThreadControl);
-    st.idEventThread = st.thrEvents.get_id();
-}
-
+/* A pulse raised while the event is disabled is dropped. */
 void SchedulePulse(SimState &st, Board &board)
 {
-    st.vPulses.push_back({Clock::now() + std::chrono::milliseconds(st.ctl.nPulseDelayMs), &board});
-    EnsureEventThread(st);
+    if (!board.bEventEnabled)
+        return;
+    board.dqPulses.push_back(Clock::now() + std::chrono::milliseconds(st.ctl.nPulseDelayMs));
+    st.cvEventThread.notify_all();
 }
 
-void EnableEvent(SimState &st, Board &board, ZORVAN_EVENT_CALLBACK pfnCallback, int nParam)
+short EnableEvent(SimState &st, Board &board, ZORVAN_EVENT_CALLBACK pfnCallback, int nParam)
 {
-    bool bWasEnabled = board.bEventEnabled;
+    if (!st.thrEvents.joinable())
+    {
+        try
+        {
+            st.thrEvents = std::thread(EventThreadMain, st.qwEventThread);
+        }
+        catch (const std::system_error &e)
+        {
+            return Fail(ZV_NO_RESOURCES, FormatText("Cannot start the event thread: %s", e.what()));
+        }
+    }
+    if (!board.bEventEnabled)
+        board.tNextPeriodic = Clock::now() + std::chrono::milliseconds(st.ctl.nEventPeriodMs);
     board.bEventEnabled = true;
     board.pfnCallback = pfnCallback;
     board.nParam = nParam;
-    if (IsSelfRaising(st, board))
-    {
-        if (!bWasEnabled)
-            board.tNextPeriodic = Clock::now() + std::chrono::milliseconds(st.ctl.nEventPeriodMs);
-        EnsureEventThread(st);
-    }
+    st.cvEventThread.notify_all();
+    return ZV_OK;
 }
 
+/* A callback may disable the event itself: it does not wait for itself. */
 void DisableEvent(std::unique_lock<std::mutex> &lk, SimState &st, Board &board)
 {
     board.bEventEnabled = false;
     board.pfnCallback = nullptr;
     board.nParam = 0;
-    if (std::this_thread::get_id() != st.idEventThread)
-        st.cvWaiters.wait(lk, [&st] { return !st.bInCallback; });
+    board.nPending = 0;
+    board.dqPulses.clear();
+    board.qwDisables++;
+    std::thread::id idSelf = std::this_thread::get_id();
+    st.cvWaiters.wait(lk,
+                      [&st, idSelf] {
+                          return st.idInCallback == std::thread::id() || st.idInCallback == idSelf;
+                      });
 }
 
 short WaitForEvent(std::unique_lock<std::mutex> &lk, SimState &st, Board &board, int nTimeoutMs)
@@ -132,51 +154,23 @@ short WaitForEvent(std::unique_lock<std::mutex> &lk, SimState &st, Board &board,
     return ZV_OK;
 }
 
-/* Joins unless the thread is the caller (exit() or a disable from inside a
-   callback) or does not come back in time (a callback that never
-   returns): then it is let go, and finds its stop flag when it wakes. */
-static void StopLocked(std::unique_lock<std::mutex> &lk, SimState &st)
-{
-    std::shared_ptr<EventThreadControl> pControl = st.pThreadControl;
-    if (!pControl)
-        return;
-    std::thread thr = std::move(st.thrEvents);
-    st.pThreadControl.reset();
-    st.idEventThread = std::thread::id();
-    pControl->bStop = true;
-    st.cvEventThread.notify_all();
-    if (thr.get_id() == std::this_thread::get_id())
-    {
-        thr.detach();
-        return;
-    }
-    bool bDone =
-        st.cvWaiters.wait_for(lk, std::chrono::seconds(2), [&pControl] { return pControl->bDone; });
-    lk.unlock();
-    if (bDone)
-        thr.join();
-    else
-        thr.detach();
-    lk.lock();
-}
-
+/* A callback that ends the process runs this at exit on the event thread
+   itself, which then cannot be joined: it is the thread that is ending
+   the process. */
 void StopEventThread()
 {
     SimState &st = State();
     std::unique_lock<std::mutex> lk(st.mtx);
-    StopLocked(lk, st);
-}
-
-void StopEventThreadIfIdle()
-{
-    SimState &st = State();
-    std::unique_lock<std::mutex> lk(st.mtx);
-    if (std::this_thread::get_id() == st.idEventThread || !st.vPulses.empty())
+    if (!st.thrEvents.joinable())
         return;
-    for (const std::unique_ptr<Board> &pBoard : st.vpBoards)
-        if (pBoard->bEventEnabled)
-            return;
-    StopLocked(lk, st);
+    std::thread thr = std::move(st.thrEvents);
+    st.qwEventThread++;
+    st.cvEventThread.notify_all();
+    lk.unlock();
+    if (thr.get_id() == std::this_thread::get_id())
+        thr.detach();
+    else
+        thr.join();
 }
 
 } // namespace zsim

@@ -1,15 +1,16 @@
 /*
- * Load.cpp - FPGA configuration loads: the file is opened and read as a
- * driver would, then progress rises with time to exactly 100, or follows
- * the script of ZORVAN_SIM_LOAD_SCRIPT query by query.
+ * Load.cpp - FPGA configuration loads: the file is checked and read
+ * through as a driver would, outside the library's lock, then progress
+ * rises with time to exactly 100, or follows the script of
+ * ZORVAN_SIM_LOAD_SCRIPT query by query.
  */
-#include <errno.h>
-#include <string.h>
-
 #include "SimInternal.h"
 
 namespace zsim
 {
+
+/* No FPGA configuration comes near this; a larger file is a mistake. */
+static const uint64_t MAX_CONFIGURATION_BYTES = 256ULL << 20;
 
 /* The board keeps the name, not the host's path to it. */
 static std::string BaseName(const std::string &sPath)
@@ -18,7 +19,7 @@ static std::string BaseName(const std::string &sPath)
     return nSlash == std::string::npos ? sPath : sPath.substr(nSlash + 1);
 }
 
-short StartLoad(SimState &st, Board &board, int nTarget, const char *szFileName, int nMode)
+short CheckLoadArguments(int nTarget, const char *szFileName, int nMode)
 {
     if (nTarget != 0 && nTarget != 1)
         return Fail(ZV_BAD_TARGET,
@@ -27,21 +28,40 @@ short StartLoad(SimState &st, Board &board, int nTarget, const char *szFileName,
         return Fail(ZV_BAD_ARGUMENT, FormatText("Unknown load mode %d (only 1)", nMode));
     if (!szFileName)
         return Fail(ZV_NULL_POINTER, "Null configuration file name");
-    FILE *pf = fopen(szFileName, "rb");
-    if (!pf)
-        return Fail(ZV_FILE_ERROR, FormatText("Cannot open configuration file \"%s\": %s",
-                                              szFileName, strerror(errno)));
-    char abyChunk[4096];
-    while (fread(abyChunk, 1, sizeof abyChunk, pf) == sizeof abyChunk)
-    {
-    }
-    bool bFailed = ferror(pf) != 0;
-    int nError = errno;
-    fclose(pf);
-    if (bFailed)
-        return Fail(ZV_FILE_ERROR, FormatText("Cannot read configuration file \"%s\": %s",
-                                              szFileName, strerror(nError)));
+    return ZV_OK;
+}
 
+/* Each text gives its reason before the file name, which may be long. */
+short ReadConfiguration(const char *szFileName)
+{
+    uint64_t qwBytes = 0;
+    std::string sReason;
+    switch (ReadConfigurationFile(szFileName, MAX_CONFIGURATION_BYTES, &qwBytes, &sReason))
+    {
+    case FILE_READ_OK:
+        return ZV_OK;
+    case FILE_CANNOT_OPEN:
+        return Fail(ZV_FILE_ERROR, FormatText("Cannot open configuration file: %s: \"%s\"",
+                                              sReason.c_str(), szFileName));
+    case FILE_NOT_REGULAR:
+        return Fail(ZV_FILE_ERROR,
+                    FormatText("Configuration file is not a regular file but %s: \"%s\"",
+                               sReason.c_str(), szFileName));
+    case FILE_EMPTY:
+        return Fail(ZV_FILE_ERROR, FormatText("Configuration file is empty: \"%s\"", szFileName));
+    case FILE_TOO_LARGE:
+        return Fail(ZV_FILE_ERROR,
+                    FormatText("Configuration file is larger than 256 MiB (%llu bytes): \"%s\"",
+                               (unsigned long long)qwBytes, szFileName));
+    case FILE_CANNOT_READ:
+        break;
+    }
+    return Fail(ZV_FILE_ERROR, FormatText("Cannot read configuration file: %s: \"%s\"",
+                                          sReason.c_str(), szFileName));
+}
+
+void StartLoad(SimState &st, Board &board, int nTarget, const char *szFileName)
+{
     LoadState &load = board.load;
     load.bStarted = true;
     load.bHaveLoaded = true;
@@ -50,7 +70,6 @@ short StartLoad(SimState &st, Board &board, int nTarget, const char *szFileName,
     load.tStart = Clock::now();
     load.nDurationMs = nTarget == 0 ? st.ctl.nLoadVolatileMs : st.ctl.nLoadEepromMs;
     load.nQueries = 0;
-    return ZV_OK;
 }
 
 short QueryLoad(SimState &st, Board &board, short *pnPercent)
@@ -68,9 +87,9 @@ short QueryLoad(SimState &st, Board &board, short *pnPercent)
         if (vScript[nEntry].nStatus == 0)
             return ZV_OK;
         return Fail(vScript[nEntry].nStatus,
-                    FormatText("Load status of %s scripted by ZORVAN_SIM_LOAD_SCRIPT (entry %zu, "
-                               "status %d)",
-                               Describe(board).c_str(), nEntry + 1, vScript[nEntry].nStatus));
+                    FormatText("Load status scripted by ZORVAN_SIM_LOAD_SCRIPT (entry %zu, status "
+                               "%d) on %s",
+                               nEntry + 1, vScript[nEntry].nStatus, Describe(board).c_str()));
     }
     load.nQueries++;
     long long llElapsed =

@@ -2,10 +2,10 @@
  * SimInternal.h - state shared by the pieces of the simulated board.
  *
  * All board, event and load state lives in one SimState behind one mutex.
- * The DMA and block copies run outside that lock on memory that stays
- * mapped until a reset or the end of the process. The recorded failure and
- * the trace file have leaf locks of their own, never held while taking
- * another.
+ * The DMA and block copies and the reading of configuration files run
+ * outside that lock; board memory stays mapped until a reset. The
+ * recorded failure and the trace file have leaf locks of their own, never
+ * held while taking another.
  */
 #ifndef ZORVAN_SIM_INTERNAL_H
 #define ZORVAN_SIM_INTERNAL_H
@@ -13,8 +13,10 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -22,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "SimPlatform.h"
 #include "SimStatus.h"
 #include "driver/Zorvan.h"
 
@@ -79,7 +82,9 @@ struct Board
     ZORVAN_EVENT_CALLBACK pfnCallback = nullptr;
     int nParam = 0;
     int nPending = 0;
+    std::deque<Clock::time_point> dqPulses; /* due times of raised pulses */
     Clock::time_point tNextPeriodic;
+    uint64_t qwDisables = 0; /* tells a delivery that the event was disabled meanwhile */
 };
 
 /* Delivery modes of ZORVAN_SIM_EVENT_DELIVERY, as bits. */
@@ -108,7 +113,6 @@ struct Controls
     std::vector<FailRule> vFail;
     bool bErrorStringStatus = false;
     short nErrorStringStatus = 0;
-    std::string sTracePath;
     std::vector<ScriptEntry> vLoadScript;
     int nLoadVolatileMs = 3000;
     int nLoadEepromMs = 8000;
@@ -144,13 +148,6 @@ enum FUNCTION
 };
 extern const char *const g_aszFunctions[FN_COUNT];
 
-/* Lets the event thread be stopped without being a static of its own. */
-struct EventThreadControl
-{
-    bool bStop = false;
-    bool bDone = false;
-};
-
 struct SimState
 {
     std::mutex mtx;
@@ -161,20 +158,25 @@ struct SimState
     std::vector<std::unique_ptr<Board>> vpBoards; /* index = handle - 1 */
     uint64_t aqwCalls[FN_COUNT] = {};
     uint64_t qwAnyCalls = 0;
-    std::vector<std::pair<Clock::time_point, Board *>> vPulses;
-    std::thread thrEvents;
-    std::shared_ptr<EventThreadControl> pThreadControl; /* null: no thread */
-    std::thread::id idEventThread;
-    bool bInCallback = false;
+    /* The most recent ZorvanInitialize: its slot and status. */
+    bool bHaveOpened = false;
+    int nLastOpenSlot = 0;
+    short nLastOpenStatus = 0;
+    std::thread thrEvents;        /* joinable while the event thread runs */
+    uint64_t qwEventThread = 0;   /* a thread started under another number ends */
+    std::thread::id idInCallback; /* the thread running a callback, if any */
     uint64_t qwMappedBytes = 0;
 
+    /* Fixed storage: a failure is recorded also when no memory is left. */
     std::mutex mtxError;
     bool bHaveFailure = false;
     short nFailureStatus = 0;
-    std::string sFailureText;
+    char szFailureText[1024] = "";
 
+    std::atomic<bool> bTraceOn{false};
     std::mutex mtxTrace;
-    FILE *pfTrace = nullptr;
+    TraceFile traceFile = NO_TRACE_FILE;
+    std::string sTracePath;
 };
 
 /* Never destroyed: the event thread and late callers may still need it
@@ -190,25 +192,28 @@ std::string FormatText(const char *szFormat, ...);
 std::string Location(int nSlot);
 std::string Describe(const Board &board);
 short OpenBoard(SimState &st, int nSlot, short *pnHandle);
+/* Remembers the most recent ZorvanInitialize for the bad-handle text. */
+void NoteOpen(SimState &st, int nSlot, short nStatus);
 Board *FindBoard(SimState &st, int nHandle);
 short EnsureMemory(SimState &st, Board &board);
 uint64_t MemoryBytes(const Board &board);
 void FreeAllBoards(SimState &st);
 void AfterRegisterWrite(SimState &st, Board &board, int nIndex, uint32_t dwOld);
 short ReportedType(const SimState &st, const Board &board);
-std::string Summary(const Board &board);
+std::string Summary(const SimState &st, const Board &board);
 
-/* Events.cpp */
-void SchedulePulse(SimState &st, Board &board); /* st.mtx held */
-void EnableEvent(SimState &st, Board &board, ZORVAN_EVENT_CALLBACK pfnCallback, int nParam);
+/* Events.cpp (st.mtx held unless said otherwise) */
+void SchedulePulse(SimState &st, Board &board);
+short EnableEvent(SimState &st, Board &board, ZORVAN_EVENT_CALLBACK pfnCallback, int nParam);
 void DisableEvent(std::unique_lock<std::mutex> &lk, SimState &st, Board &board);
 short WaitForEvent(std::unique_lock<std::mutex> &lk, SimState &st, Board &board, int nTimeoutMs);
-void StopEventThreadIfIdle(); /* st.mtx not held */
-void StopEventThread();       /* st.mtx not held */
+void StopEventThread(); /* st.mtx not held */
 
-/* Load.cpp (st.mtx held) */
-short StartLoad(SimState &st, Board &board, int nTarget, const char *szFileName, int nMode);
-short QueryLoad(SimState &st, Board &board, short *pnPercent);
+/* Load.cpp */
+short CheckLoadArguments(int nTarget, const char *szFileName, int nMode);
+short ReadConfiguration(const char *szFileName); /* st.mtx not held */
+void StartLoad(SimState &st, Board &board, int nTarget, const char *szFileName); /* st.mtx held */
+short QueryLoad(SimState &st, Board &board, short *pnPercent);                   /* st.mtx held */
 
 /* Trace.cpp: one line per driver call, built only when tracing is on. */
 struct TraceLine
@@ -225,10 +230,15 @@ void TraceText(TraceLine &line, const char *szName, const char *szText);
 void TraceOutInt(TraceLine &line, const char *szName, long long llValue);
 void TraceOutText(TraceLine &line, const char *szName, const char *szText);
 void WriteTrace(SimState &st, const char *szFunction, const TraceLine &line, const char *szEnd);
+/* A line for a call whose own line could not be built; allocates nothing. */
+void WriteTraceUnbuilt(SimState &st, const char *szFunction, short nStatus) noexcept;
+void OpenTrace(SimState &st, const char *szPath);
+void CloseTrace(SimState &st);
 
 /* ZorvanSim.cpp: records the failure whose text GetErrorString gives.
    Returns nStatus. */
-short Fail(short nStatus, const std::string &sText);
+short Fail(short nStatus, const std::string &sText) noexcept;
+short Fail(short nStatus, const char *szText) noexcept;
 
 } // namespace zsim
 

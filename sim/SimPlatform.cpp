@@ -1,14 +1,22 @@
 /*
- * SimPlatform.cpp - board memory from the host: anonymous mappings on
- * POSIX (advised for huge pages on Linux, since a 1 GiB copy otherwise
- * spends most of its time in page faults), VirtualAlloc on Windows.
+ * SimPlatform.cpp - the host under the simulated board. Board memory:
+ * anonymous mappings on POSIX (advised for huge pages on Linux, since a
+ * 1 GiB copy otherwise spends most of its time in page faults),
+ * VirtualAlloc on Windows. The trace file and configuration files:
+ * POSIX descriptors or Windows handles, never stdio, whose buffering
+ * would split long lines and whose fopen waits on a FIFO.
  */
 #include "SimPlatform.h"
 
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <errno.h>
+#include <fcntl.h>
+#include <string.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace zsim
@@ -53,5 +61,246 @@ void FreeBoardMemory(void *pMemory, size_t qwBytes)
     munmap(p, qwBytes + MAPPING_SLACK);
 #endif
 }
+
+static const size_t READ_CHUNK = 1 << 16;
+
+#ifdef _WIN32
+
+static std::string SystemText(DWORD dwError)
+{
+    char szText[256];
+    DWORD dwLength = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                    NULL, dwError, 0, szText, sizeof szText, NULL);
+    while (dwLength > 0 && (szText[dwLength - 1] == '\r' || szText[dwLength - 1] == '\n' ||
+                            szText[dwLength - 1] == '.'))
+        dwLength--;
+    if (dwLength == 0)
+        return "Windows error " + std::to_string((unsigned long)dwError);
+    return std::string(szText, dwLength);
+}
+
+TraceFile OpenTraceFile(const char *szPath, std::string *psReason)
+{
+    /* FILE_APPEND_DATA without FILE_WRITE_DATA: every write goes to the
+       end of the file as one piece, also when other processes append. */
+    HANDLE hFile = CreateFileA(szPath, FILE_APPEND_DATA | SYNCHRONIZE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
+                               OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (hFile == INVALID_HANDLE_VALUE)
+    {
+        *psReason = SystemText(GetLastError());
+        return NO_TRACE_FILE;
+    }
+    return (TraceFile)hFile;
+}
+
+bool WriteTraceFile(TraceFile file, const char *pData, size_t nBytes, std::string *psReason)
+{
+    while (nBytes > 0)
+    {
+        DWORD dwWritten = 0;
+        if (!WriteFile((HANDLE)file, pData, (DWORD)nBytes, &dwWritten, NULL) || dwWritten == 0)
+        {
+            *psReason = SystemText(GetLastError());
+            return false;
+        }
+        pData += dwWritten;
+        nBytes -= dwWritten;
+    }
+    return true;
+}
+
+void CloseTraceFile(TraceFile file)
+{
+    CloseHandle((HANDLE)file);
+}
+
+FILE_CHECK ReadConfigurationFile(const char *szPath, uint64_t qwMaxBytes, uint64_t *pqwBytes,
+                                 std::string *psReason)
+{
+    HANDLE hFile = CreateFileA(szPath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
+                               OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, NULL);
+    if (hFile == INVALID_HANDLE_VALUE)
+    {
+        *psReason = SystemText(GetLastError());
+        return FILE_CANNOT_OPEN;
+    }
+    FILE_CHECK nResult = FILE_READ_OK;
+    LARGE_INTEGER size;
+    DWORD dwType = GetFileType(hFile);
+    if (dwType != FILE_TYPE_DISK)
+    {
+        *psReason = dwType == FILE_TYPE_CHAR ? "a character device" : "a pipe or device";
+        nResult = FILE_NOT_REGULAR;
+    }
+    else if (!GetFileSizeEx(hFile, &size))
+    {
+        *psReason = SystemText(GetLastError());
+        nResult = FILE_CANNOT_READ;
+    }
+    else if (size.QuadPart == 0)
+        nResult = FILE_EMPTY;
+    else if ((uint64_t)size.QuadPart > qwMaxBytes)
+    {
+        *pqwBytes = (uint64_t)size.QuadPart;
+        nResult = FILE_TOO_LARGE;
+    }
+    else
+    {
+        char abyChunk[READ_CHUNK];
+        uint64_t qwTotal = 0;
+        DWORD dwRead = 0;
+        do
+        {
+            if (!ReadFile(hFile, abyChunk, sizeof abyChunk, &dwRead, NULL))
+            {
+                *psReason = SystemText(GetLastError());
+                nResult = FILE_CANNOT_READ;
+                break;
+            }
+            qwTotal += dwRead;
+        } while (dwRead > 0 && qwTotal <= qwMaxBytes);
+        *pqwBytes = qwTotal;
+        if (nResult == FILE_READ_OK && qwTotal > qwMaxBytes)
+            nResult = FILE_TOO_LARGE;
+        else if (nResult == FILE_READ_OK && qwTotal == 0)
+            nResult = FILE_EMPTY;
+    }
+    CloseHandle(hFile);
+    return nResult;
+}
+
+#else
+
+TraceFile OpenTraceFile(const char *szPath, std::string *psReason)
+{
+    /* O_NONBLOCK only for the open: a FIFO without a reader fails with
+       ENXIO instead of waiting for one. */
+    int fd = open(szPath, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0)
+    {
+        *psReason = strerror(errno);
+        return NO_TRACE_FILE;
+    }
+    /* With standard output closed the file would get descriptor 1, and
+       the program's own output would go into the trace. */
+    if (fd <= 2)
+    {
+        int fdHigh = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+        int nError = errno;
+        close(fd);
+        if (fdHigh < 0)
+        {
+            *psReason = strerror(nError);
+            return NO_TRACE_FILE;
+        }
+        fd = fdHigh;
+    }
+    int nFlags = fcntl(fd, F_GETFL);
+    if (nFlags >= 0)
+        fcntl(fd, F_SETFL, nFlags & ~O_NONBLOCK);
+    return fd;
+}
+
+bool WriteTraceFile(TraceFile file, const char *pData, size_t nBytes, std::string *psReason)
+{
+    while (nBytes > 0)
+    {
+        ssize_t nWritten = write((int)file, pData, nBytes);
+        if (nWritten < 0 && errno == EINTR)
+            continue;
+        if (nWritten <= 0)
+        {
+            *psReason = nWritten < 0 ? strerror(errno) : "nothing written";
+            return false;
+        }
+        /* Only a pipe, a signal or a full disk take part of a line; the
+           rest follows at once. */
+        pData += nWritten;
+        nBytes -= (size_t)nWritten;
+    }
+    return true;
+}
+
+void CloseTraceFile(TraceFile file)
+{
+    close((int)file);
+}
+
+static const char *FileKind(mode_t nMode)
+{
+    if (S_ISDIR(nMode))
+        return "a directory";
+    if (S_ISCHR(nMode))
+        return "a character device";
+    if (S_ISBLK(nMode))
+        return "a block device";
+    if (S_ISFIFO(nMode))
+        return "a FIFO";
+    if (S_ISSOCK(nMode))
+        return "a socket";
+    return "a special file";
+}
+
+FILE_CHECK ReadConfigurationFile(const char *szPath, uint64_t qwMaxBytes, uint64_t *pqwBytes,
+                                 std::string *psReason)
+{
+    int fd = open(szPath, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+    {
+        *psReason = strerror(errno);
+        return FILE_CANNOT_OPEN;
+    }
+    FILE_CHECK nResult = FILE_READ_OK;
+    struct stat info;
+    if (fstat(fd, &info) != 0)
+    {
+        *psReason = strerror(errno);
+        nResult = FILE_CANNOT_READ;
+    }
+    else if (!S_ISREG(info.st_mode))
+    {
+        *psReason = FileKind(info.st_mode);
+        nResult = FILE_NOT_REGULAR;
+    }
+    else if (info.st_size == 0)
+        nResult = FILE_EMPTY;
+    else if ((uint64_t)info.st_size > qwMaxBytes)
+    {
+        *pqwBytes = (uint64_t)info.st_size;
+        nResult = FILE_TOO_LARGE;
+    }
+    else
+    {
+        /* Read through, as a driver streams the file to the board; a
+           file that grows while it is read stops at the limit. */
+        char abyChunk[READ_CHUNK];
+        uint64_t qwTotal = 0;
+        for (;;)
+        {
+            ssize_t nRead = read(fd, abyChunk, sizeof abyChunk);
+            if (nRead < 0 && errno == EINTR)
+                continue;
+            if (nRead < 0)
+            {
+                *psReason = strerror(errno);
+                nResult = FILE_CANNOT_READ;
+                break;
+            }
+            qwTotal += (uint64_t)nRead;
+            if (nRead == 0 || qwTotal > qwMaxBytes)
+                break;
+        }
+        *pqwBytes = qwTotal;
+        if (nResult == FILE_READ_OK && qwTotal > qwMaxBytes)
+            nResult = FILE_TOO_LARGE;
+        else if (nResult == FILE_READ_OK && qwTotal == 0)
+            nResult = FILE_EMPTY;
+    }
+    close(fd);
+    return nResult;
+}
+
+#endif
 
 } // namespace zsim

@@ -1,17 +1,49 @@
 /*
- * SimPlatform.h - the only host-specific piece of the simulated board:
- * zero-filled memory whose pages come from the OS on first touch.
+ * SimPlatform.h - the host-specific pieces of the simulated board:
+ * zero-filled memory whose pages come from the OS on first touch, the
+ * trace file, and reading a configuration file.
  */
 #ifndef ZORVAN_SIM_PLATFORM_H
 #define ZORVAN_SIM_PLATFORM_H
 
 #include <stddef.h>
+#include <stdint.h>
+
+#include <string>
 
 namespace zsim
 {
 /* Null when the host cannot reserve qwBytes. */
 void *AllocateBoardMemory(size_t qwBytes);
 void FreeBoardMemory(void *pMemory, size_t qwBytes);
+
+/* A file opened for appending: a POSIX descriptor (never 0 to 2) or a
+   Windows handle. */
+typedef intptr_t TraceFile;
+const TraceFile NO_TRACE_FILE = -1;
+/* Opens szPath for appending without waiting for anything (a FIFO
+   without a reader fails at once). NO_TRACE_FILE and the reason when it
+   cannot. */
+TraceFile OpenTraceFile(const char *szPath, std::string *psReason);
+/* Hands the whole buffer to the OS in one write; false and the reason
+   when the file takes nothing. */
+bool WriteTraceFile(TraceFile file, const char *pData, size_t nBytes, std::string *psReason);
+void CloseTraceFile(TraceFile file);
+
+enum FILE_CHECK
+{
+    FILE_READ_OK,
+    FILE_CANNOT_OPEN, /* reason: the OS's */
+    FILE_NOT_REGULAR, /* reason: what it is instead */
+    FILE_EMPTY,
+    FILE_TOO_LARGE,  /* *pqwBytes: its size */
+    FILE_CANNOT_READ /* reason: the OS's */
+};
+/* Opens szPath without waiting (a FIFO or device never blocks), checks
+   that it is a regular file of 1 to qwMaxBytes bytes and reads it
+   through. */
+FILE_CHECK ReadConfigurationFile(const char *szPath, uint64_t qwMaxBytes, uint64_t *pqwBytes,
+                                 std::string *psReason);
 } // namespace zsim
 
 #endif /* ZORVAN_SIM_PLATFORM_H */

@@ -26,5 +26,8 @@ const short ZV_BAD_SIZE = -15;
 const short ZV_NO_MEMORY = -16;
 const short ZV_NOT_SUPPORTED = -17;
 const short ZV_BAD_ARGUMENT = -18;
+/* The host refused a resource (memory, a thread) or the library met a
+   failure it did not expect: the call did nothing. */
+const short ZV_NO_RESOURCES = -19;
 
 #endif /* ZORVAN_SIM_STATUS_H */

@@ -1,8 +1,9 @@
 /*
  * Trace.cpp - the call trace of ZORVAN_SIM_TRACE:
  *   Name(arg=value, ...) -> out=value, ..., nStatus=S
- * Each line goes out whole in one write and is flushed at once, so lines
- * of concurrent threads and processes appending to one file never mix.
+ * Each line is handed whole to one write on a file opened for appending,
+ * so lines of concurrent threads and processes never mix in a regular
+ * file, whatever their length.
  */
 #include "SimInternal.h"
 
@@ -91,11 +92,61 @@ void WriteTrace(SimState &st, const char *szFunction, const TraceLine &line, con
     sLine += szEnd;
     sLine += "\n";
     std::lock_guard<std::mutex> lk(st.mtxTrace);
-    if (st.pfTrace)
+    if (st.traceFile == NO_TRACE_FILE)
+        return;
+    std::string sReason;
+    if (WriteTraceFile(st.traceFile, sLine.data(), sLine.size(), &sReason))
+        return;
+    /* One warning, then the run goes on untraced. */
+    WarnControl("ZORVAN_SIM_TRACE=\"%s\": cannot write to it: %s; tracing stops",
+                st.sTracePath.c_str(), sReason.c_str());
+    CloseTraceFile(st.traceFile);
+    st.traceFile = NO_TRACE_FILE;
+    st.bTraceOn = false;
+}
+
+void WriteTraceUnbuilt(SimState &st, const char *szFunction, short nStatus) noexcept
+{
+    char szLine[128];
+    int nLength = snprintf(szLine, sizeof szLine, "%s(...) -> nStatus=%d\n", szFunction, nStatus);
+    std::lock_guard<std::mutex> lk(st.mtxTrace);
+    if (st.traceFile == NO_TRACE_FILE || nLength <= 0 || (size_t)nLength >= sizeof szLine)
+        return;
+    try
     {
-        fwrite(sLine.data(), 1, sLine.size(), st.pfTrace);
-        fflush(st.pfTrace);
+        std::string sReason;
+        WriteTraceFile(st.traceFile, szLine, (size_t)nLength, &sReason);
     }
+    catch (...)
+    {
+        /* Only the reason of a failed write allocates; a later line
+           reports it. */
+    }
+}
+
+void OpenTrace(SimState &st, const char *szPath)
+{
+    std::string sReason;
+    TraceFile file = OpenTraceFile(szPath, &sReason);
+    if (file == NO_TRACE_FILE)
+    {
+        WarnControl("ignoring ZORVAN_SIM_TRACE=\"%s\": cannot open it for appending: %s", szPath,
+                    sReason.c_str());
+        return;
+    }
+    std::lock_guard<std::mutex> lk(st.mtxTrace);
+    st.traceFile = file;
+    st.sTracePath = szPath;
+    st.bTraceOn = true;
+}
+
+void CloseTrace(SimState &st)
+{
+    std::lock_guard<std::mutex> lk(st.mtxTrace);
+    if (st.traceFile != NO_TRACE_FILE)
+        CloseTraceFile(st.traceFile);
+    st.traceFile = NO_TRACE_FILE;
+    st.bTraceOn = false;
 }
 
 } // namespace zsim

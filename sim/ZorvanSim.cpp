@@ -4,9 +4,14 @@
  * Each call reads the controls (once), counts itself for fault injection,
  * validates every argument before touching anything, dispatches to the
  * board, writes its status and appends its trace line. A call whose status
- * pointer is null cannot report anything and does nothing.
+ * pointer is null cannot report anything and does nothing. No exception
+ * leaves the library: what the host refuses (memory, a thread) becomes a
+ * status.
  */
 #include <string.h>
+
+#include <new>
+#include <system_error>
 
 #include "SimInternal.h"
 #include "SimPlatform.h"
@@ -39,32 +44,30 @@ SimState &State()
     return *pState;
 }
 
-short Fail(short nStatus, const std::string &sText)
+short Fail(short nStatus, const char *szText) noexcept
 {
     SimState &st = State();
     std::lock_guard<std::mutex> lk(st.mtxError);
     st.bHaveFailure = true;
     st.nFailureStatus = nStatus;
-    st.sFailureText = sText;
+    snprintf(st.szFailureText, sizeof st.szFailureText, "%s", szText);
     return nStatus;
 }
 
+short Fail(short nStatus, const std::string &sText) noexcept
+{
+    return Fail(nStatus, sText.c_str());
+}
+
 /* Stops the event thread at process end, so that exit() never leaves it
-   running into torn-down statics, and gives the board memory back. */
+   calling back into a program whose statics are being torn down. The
+   board memory stays: a thread still inside a copy may be using it, and
+   the end of the process gives it back. */
 struct ShutdownAtExit
 {
     ~ShutdownAtExit()
     {
         StopEventThread();
-        SimState &st = State();
-        std::lock_guard<std::mutex> lk(st.mtx);
-        for (const std::unique_ptr<Board> &pBoard : st.vpBoards)
-            if (pBoard->pdwMemory)
-            {
-                FreeBoardMemory(pBoard->pdwMemory, (size_t)MemoryBytes(*pBoard));
-                pBoard->pdwMemory = nullptr;
-            }
-        st.qwMappedBytes = 0;
     }
 };
 static ShutdownAtExit g_shutdownAtExit;
@@ -82,7 +85,7 @@ struct Call
         std::lock_guard<std::mutex> lk(st.mtx);
         if (!st.bControlsRead)
             ReadControls(st);
-        line.bOn = !st.ctl.sTracePath.empty();
+        line.bOn = st.bTraceOn;
         uint64_t qwCall = ++st.aqwCalls[nFn];
         uint64_t qwAnyCall = nFn == FN_GET_ERROR_STRING ? 0 : ++st.qwAnyCalls;
         for (const FailRule &rule : st.ctl.vFail)
@@ -125,6 +128,49 @@ struct Call
         return nStatus;
     }
 };
+
+/* What the host refused, or what the library did not expect, ends the
+   call with a status and a text; nothing is allocated on the way. */
+static int Unexpected(FUNCTION nFunction, short *pnStatus, const char *szWhat,
+                      const char *szReason) noexcept
+{
+    char szText[256];
+    snprintf(szText, sizeof szText, "%s in %s: %s", szWhat, g_aszFunctions[nFunction], szReason);
+    /* The error-text query keeps the failure that the caller asks about. */
+    if (nFunction != FN_GET_ERROR_STRING)
+        Fail(ZV_NO_RESOURCES, szText);
+    if (!pnStatus)
+        return 0;
+    *pnStatus = ZV_NO_RESOURCES;
+    WriteTraceUnbuilt(State(), g_aszFunctions[nFunction], ZV_NO_RESOURCES);
+    return ZV_NO_RESOURCES;
+}
+
+/* Every exported function runs its body through this. */
+template <typename Body> static int Guarded(FUNCTION nFunction, short *pnStatus, Body body) noexcept
+{
+    try
+    {
+        Call call(nFunction);
+        return body(call);
+    }
+    catch (const std::bad_alloc &)
+    {
+        return Unexpected(nFunction, pnStatus, "Out of resources", "the host has no memory left");
+    }
+    catch (const std::system_error &e)
+    {
+        return Unexpected(nFunction, pnStatus, "Out of resources", e.what());
+    }
+    catch (const std::exception &e)
+    {
+        return Unexpected(nFunction, pnStatus, "Unexpected failure", e.what());
+    }
+    catch (...)
+    {
+        return Unexpected(nFunction, pnStatus, "Unexpected failure", "unknown exception");
+    }
+}
 
 static short CheckEvent(int nEvent)
 {
@@ -338,6 +384,8 @@ static const char *GenericText(int nError)
         return "The board model does not support this function";
     case ZV_BAD_ARGUMENT:
         return "Invalid argument value";
+    case ZV_NO_RESOURCES:
+        return "Out of resources: the host refused memory or a thread";
     default:
         return nullptr;
     }
@@ -356,37 +404,64 @@ static void CopyText(char *szTarget, int nSize, const std::string &sText)
 static int ReadWord(FUNCTION nFunction, int nSpace, int nHandle, int nOffset, uint32_t *pdwData,
                     int nSize, short *pnStatus)
 {
-    Call call(nFunction);
-    TraceInt(call.line, "nHandle", nHandle);
-    TraceInt(call.line, "nOffset", nOffset);
-    TracePointer(call.line, "pdwData", pdwData, nullptr);
-    TraceInt(call.line, "nSize", nSize);
-    if (call.EndsEarly(pnStatus))
-        return 0;
-    uint32_t dwData = 0;
-    short nStatus = Access(nHandle, nSpace, nOffset, pdwData ? &dwData : nullptr, "pdwData", nSize,
-                           1, false, true);
-    if (nStatus == ZV_OK)
-    {
-        *pdwData = dwData;
-        TraceOutInt(call.line, "*pdwData", (int32_t)dwData);
-    }
-    return call.Finish(pnStatus, nStatus);
+    return Guarded(nFunction, pnStatus,
+                   [&](Call &call)
+                   {
+                       TraceInt(call.line, "nHandle", nHandle);
+                       TraceInt(call.line, "nOffset", nOffset);
+                       TracePointer(call.line, "pdwData", pdwData, nullptr);
+                       TraceInt(call.line, "nSize", nSize);
+                       if (call.EndsEarly(pnStatus))
+                           return 0;
+                       uint32_t dwData = 0;
+                       short nStatus = Access(nHandle, nSpace, nOffset, pdwData ? &dwData : nullptr,
+                                              "pdwData", nSize, 1, false, true);
+                       if (nStatus == ZV_OK)
+                       {
+                           *pdwData = dwData;
+                           TraceOutInt(call.line, "*pdwData", (int32_t)dwData);
+                       }
+                       return call.Finish(pnStatus, nStatus);
+                   });
 }
 
 static int WriteWord(FUNCTION nFunction, int nSpace, int nHandle, int nOffset,
                      const uint32_t *pdwData, int nSize, short *pnStatus)
 {
-    Call call(nFunction);
-    TraceInt(call.line, "nHandle", nHandle);
-    TraceInt(call.line, "nOffset", nOffset);
-    TraceWordIn(call.line, "pdwData", pdwData);
-    TraceInt(call.line, "nSize", nSize);
-    if (call.EndsEarly(pnStatus))
-        return 0;
-    short nStatus = Access(nHandle, nSpace, nOffset, const_cast<uint32_t *>(pdwData), "pdwData",
-                           nSize, 1, true, true);
-    return call.Finish(pnStatus, nStatus);
+    return Guarded(nFunction, pnStatus,
+                   [&](Call &call)
+                   {
+                       TraceInt(call.line, "nHandle", nHandle);
+                       TraceInt(call.line, "nOffset", nOffset);
+                       TraceWordIn(call.line, "pdwData", pdwData);
+                       TraceInt(call.line, "nSize", nSize);
+                       if (call.EndsEarly(pnStatus))
+                           return 0;
+                       short nStatus =
+                           Access(nHandle, nSpace, nOffset, const_cast<uint32_t *>(pdwData),
+                                  "pdwData", nSize, 1, true, true);
+                       return call.Finish(pnStatus, nStatus);
+                   });
+}
+
+static int BlockAccess(FUNCTION nFunction, int nHandle, int nSpace, int nOffset, uint32_t *padwData,
+                       int nWidth, int nCount, bool bWrite, short *pnStatus)
+{
+    return Guarded(nFunction, pnStatus,
+                   [&](Call &call)
+                   {
+                       TraceInt(call.line, "nHandle", nHandle);
+                       TraceInt(call.line, "nSpace", nSpace);
+                       TraceInt(call.line, "nOffset", nOffset);
+                       TracePointer(call.line, "padwData", padwData, "<buffer>");
+                       TraceInt(call.line, "nWidth", nWidth);
+                       TraceInt(call.line, "nCount", nCount);
+                       if (call.EndsEarly(pnStatus))
+                           return 0;
+                       short nStatus = Access(nHandle, nSpace, nOffset, padwData, "padwData",
+                                              nWidth, nCount, bWrite, false);
+                       return call.Finish(pnStatus, nStatus);
+                   });
 }
 
 } // namespace zsim
@@ -399,22 +474,16 @@ void SimResetForTests()
     SimState &st = State();
     std::lock_guard<std::mutex> lk(st.mtx);
     FreeAllBoards(st);
-    st.vPulses.clear();
     for (uint64_t &qwCalls : st.aqwCalls)
         qwCalls = 0;
     st.qwAnyCalls = 0;
-    st.bInCallback = false;
+    st.bHaveOpened = false;
     {
         std::lock_guard<std::mutex> lkError(st.mtxError);
         st.bHaveFailure = false;
-        st.sFailureText.clear();
+        st.szFailureText[0] = '\0';
     }
-    {
-        std::lock_guard<std::mutex> lkTrace(st.mtxTrace);
-        if (st.pfTrace)
-            fclose(st.pfTrace);
-        st.pfTrace = nullptr;
-    }
+    CloseTrace(st);
     ReadControls(st);
 }
 
@@ -429,80 +498,113 @@ bool SimEventThreadRunningForTests()
 {
     SimState &st = State();
     std::lock_guard<std::mutex> lk(st.mtx);
-    return st.pThreadControl != nullptr;
+    return st.thrEvents.joinable();
 }
 
 /* C linkage comes from the declarations in Zorvan.h. */
 ZORVAN_API int ZORVAN_CALL ZorvanInitialize(int nSlot, short *pnHandle, short *pnStatus)
 {
-    Call call(FN_INITIALIZE);
-    TraceInt(call.line, "nSlot", nSlot);
-    TracePointer(call.line, "pnHandle", pnHandle, nullptr);
-    if (call.EndsEarly(pnStatus))
-        return 0;
-    if (!pnHandle)
-        return call.Finish(pnStatus, Fail(ZV_NULL_POINTER, "Null handle pointer pnHandle"));
-    SimState &st = State();
-    short nHandle = 0, nStatus;
-    {
-        std::lock_guard<std::mutex> lk(st.mtx);
-        nStatus = OpenBoard(st, nSlot, &nHandle);
-    }
-    if (nStatus == ZV_OK)
-    {
-        *pnHandle = nHandle;
-        TraceOutInt(call.line, "*pnHandle", nHandle);
-    }
-    return call.Finish(pnStatus, nStatus);
+    return Guarded(FN_INITIALIZE, pnStatus,
+                   [&](Call &call)
+                   {
+                       TraceInt(call.line, "nSlot", nSlot);
+                       TracePointer(call.line, "pnHandle", pnHandle, nullptr);
+                       SimState &st = State();
+                       if (call.EndsEarly(pnStatus))
+                       {
+                           if (pnStatus)
+                           {
+                               std::lock_guard<std::mutex> lk(st.mtx);
+                               NoteOpen(st, nSlot, *pnStatus);
+                           }
+                           return 0;
+                       }
+                       short nHandle = 0, nStatus;
+                       {
+                           std::lock_guard<std::mutex> lk(st.mtx);
+                           nStatus = pnHandle
+                                         ? OpenBoard(st, nSlot, &nHandle)
+                                         : Fail(ZV_NULL_POINTER, "Null handle pointer pnHandle");
+                           NoteOpen(st, nSlot, nStatus);
+                       }
+                       if (nStatus == ZV_OK)
+                       {
+                           *pnHandle = nHandle;
+                           TraceOutInt(call.line, "*pnHandle", nHandle);
+                       }
+                       return call.Finish(pnStatus, nStatus);
+                   });
 }
 
 ZORVAN_API int ZORVAN_CALL ZorvanLoad(int nHandle, int nTarget, const char *szFileName, int nMode,
                                       short *pnStatus)
 {
-    Call call(FN_LOAD);
-    TraceInt(call.line, "nHandle", nHandle);
-    TraceInt(call.line, "nTarget", nTarget);
-    TraceText(call.line, "szFileName", szFileName);
-    TraceInt(call.line, "nMode", nMode);
-    if (call.EndsEarly(pnStatus))
-        return 0;
-    SimState &st = State();
-    std::lock_guard<std::mutex> lk(st.mtx);
-    Board *pBoard = FindBoard(st, nHandle);
-    short nStatus = pBoard ? StartLoad(st, *pBoard, nTarget, szFileName, nMode) : ZV_BAD_HANDLE;
-    return call.Finish(pnStatus, nStatus);
+    return Guarded(FN_LOAD, pnStatus,
+                   [&](Call &call)
+                   {
+                       TraceInt(call.line, "nHandle", nHandle);
+                       TraceInt(call.line, "nTarget", nTarget);
+                       TraceText(call.line, "szFileName", szFileName);
+                       TraceInt(call.line, "nMode", nMode);
+                       if (call.EndsEarly(pnStatus))
+                           return 0;
+                       SimState &st = State();
+                       short nStatus;
+                       {
+                           std::lock_guard<std::mutex> lk(st.mtx);
+                           nStatus = FindBoard(st, nHandle)
+                                         ? CheckLoadArguments(nTarget, szFileName, nMode)
+                                         : ZV_BAD_HANDLE;
+                       }
+                       /* A slow disk or a large file holds up no other call. */
+                       if (nStatus == ZV_OK)
+                           nStatus = ReadConfiguration(szFileName);
+                       if (nStatus == ZV_OK)
+                       {
+                           std::lock_guard<std::mutex> lk(st.mtx);
+                           Board *pBoard = FindBoard(st, nHandle);
+                           if (pBoard)
+                               StartLoad(st, *pBoard, nTarget, szFileName);
+                           else
+                               nStatus = ZV_BAD_HANDLE;
+                       }
+                       return call.Finish(pnStatus, nStatus);
+                   });
 }
 
 ZORVAN_API int ZORVAN_CALL ZorvanLoadStatus(int nHandle, short *pnPercent, short *pnStatus)
 {
-    Call call(FN_LOAD_STATUS);
-    TraceInt(call.line, "nHandle", nHandle);
-    TracePointer(call.line, "pnPercent", pnPercent, nullptr);
-    if (call.EndsEarly(pnStatus))
-        return 0;
-    SimState &st = State();
-    short nStatus, nPercent = 0;
-    bool bAnswered = false;
-    {
-        std::lock_guard<std::mutex> lk(st.mtx);
-        Board *pBoard = FindBoard(st, nHandle);
-        if (!pBoard)
-            nStatus = ZV_BAD_HANDLE;
-        else if (!pnPercent)
-            nStatus = Fail(ZV_NULL_POINTER, "Null percentage pointer pnPercent");
-        else
-        {
-            nStatus = QueryLoad(st, *pBoard, &nPercent);
-            bAnswered = pBoard->load.bStarted;
-        }
-    }
-    /* A scripted failing query still reports its percentage. */
-    if (bAnswered)
-    {
-        *pnPercent = nPercent;
-        TraceOutInt(call.line, "*pnPercent", nPercent);
-    }
-    return call.Finish(pnStatus, nStatus);
+    return Guarded(FN_LOAD_STATUS, pnStatus,
+                   [&](Call &call)
+                   {
+                       TraceInt(call.line, "nHandle", nHandle);
+                       TracePointer(call.line, "pnPercent", pnPercent, nullptr);
+                       if (call.EndsEarly(pnStatus))
+                           return 0;
+                       SimState &st = State();
+                       short nStatus, nPercent = 0;
+                       bool bAnswered = false;
+                       {
+                           std::lock_guard<std::mutex> lk(st.mtx);
+                           Board *pBoard = FindBoard(st, nHandle);
+                           if (!pBoard)
+                               nStatus = ZV_BAD_HANDLE;
+                           else if (!pnPercent)
+                               nStatus = Fail(ZV_NULL_POINTER, "Null percentage pointer pnPercent");
+                           else
+                           {
+                               nStatus = QueryLoad(st, *pBoard, &nPercent);
+                               bAnswered = pBoard->load.bStarted;
+                           }
+                       }
+                       /* A scripted failing query still reports its percentage. */
+                       if (bAnswered)
+                       {
+                           *pnPercent = nPercent;
+                           TraceOutInt(call.line, "*pnPercent", nPercent);
+                       }
+                       return call.Finish(pnStatus, nStatus);
+                   });
 }
 
 ZORVAN_API int ZORVAN_CALL ZorvanReadRegister(int nHandle, int nOffset, uint32_t *pdwData,
@@ -534,118 +636,110 @@ ZORVAN_API int ZORVAN_CALL ZorvanWrite(int nHandle, int nSpace, int nOffset,
                                        const uint32_t *padwData, int nWidth, int nCount,
                                        short *pnStatus)
 {
-    Call call(FN_WRITE);
-    TraceInt(call.line, "nHandle", nHandle);
-    TraceInt(call.line, "nSpace", nSpace);
-    TraceInt(call.line, "nOffset", nOffset);
-    TracePointer(call.line, "padwData", padwData, "<buffer>");
-    TraceInt(call.line, "nWidth", nWidth);
-    TraceInt(call.line, "nCount", nCount);
-    if (call.EndsEarly(pnStatus))
-        return 0;
-    short nStatus = Access(nHandle, nSpace, nOffset, const_cast<uint32_t *>(padwData), "padwData",
-                           nWidth, nCount, true, false);
-    return call.Finish(pnStatus, nStatus);
+    return BlockAccess(FN_WRITE, nHandle, nSpace, nOffset, const_cast<uint32_t *>(padwData), nWidth,
+                       nCount, true, pnStatus);
 }
 
 ZORVAN_API int ZORVAN_CALL ZorvanRead(int nHandle, int nSpace, int nOffset, uint32_t *padwData,
                                       int nWidth, int nCount, short *pnStatus)
 {
-    Call call(FN_READ);
-    TraceInt(call.line, "nHandle", nHandle);
-    TraceInt(call.line, "nSpace", nSpace);
-    TraceInt(call.line, "nOffset", nOffset);
-    TracePointer(call.line, "padwData", padwData, "<buffer>");
-    TraceInt(call.line, "nWidth", nWidth);
-    TraceInt(call.line, "nCount", nCount);
-    if (call.EndsEarly(pnStatus))
-        return 0;
-    short nStatus =
-        Access(nHandle, nSpace, nOffset, padwData, "padwData", nWidth, nCount, false, false);
-    return call.Finish(pnStatus, nStatus);
+    return BlockAccess(FN_READ, nHandle, nSpace, nOffset, padwData, nWidth, nCount, false,
+                       pnStatus);
 }
 
 ZORVAN_API int ZORVAN_CALL ZorvanDmaTransfer(int nHandle, int nDirection, uint32_t *padwData,
                                              int nWidth, int nCount, int nReserved1, int nReserved2,
                                              short *pnStatus)
 {
-    Call call(FN_DMA_TRANSFER);
-    TraceInt(call.line, "nHandle", nHandle);
-    TraceInt(call.line, "nDirection", nDirection);
-    TracePointer(call.line, "padwData", padwData, "<buffer>");
-    TraceInt(call.line, "nWidth", nWidth);
-    TraceInt(call.line, "nCount", nCount);
-    TraceInt(call.line, "nReserved1", nReserved1);
-    TraceInt(call.line, "nReserved2", nReserved2);
-    if (call.EndsEarly(pnStatus))
-        return 0;
-    return call.Finish(pnStatus, DmaTransfer(nHandle, nDirection, padwData, nWidth, nCount));
+    return Guarded(FN_DMA_TRANSFER, pnStatus,
+                   [&](Call &call)
+                   {
+                       TraceInt(call.line, "nHandle", nHandle);
+                       TraceInt(call.line, "nDirection", nDirection);
+                       TracePointer(call.line, "padwData", padwData, "<buffer>");
+                       TraceInt(call.line, "nWidth", nWidth);
+                       TraceInt(call.line, "nCount", nCount);
+                       TraceInt(call.line, "nReserved1", nReserved1);
+                       TraceInt(call.line, "nReserved2", nReserved2);
+                       if (call.EndsEarly(pnStatus))
+                           return 0;
+                       return call.Finish(
+                           pnStatus, DmaTransfer(nHandle, nDirection, padwData, nWidth, nCount));
+                   });
 }
 
 ZORVAN_API int ZORVAN_CALL ZorvanGetBoardType(int nHandle, short *pnBoardType, short *pnStatus)
 {
-    Call call(FN_GET_BOARD_TYPE);
-    TraceInt(call.line, "nHandle", nHandle);
-    TracePointer(call.line, "pnBoardType", pnBoardType, nullptr);
-    if (call.EndsEarly(pnStatus))
-        return 0;
-    SimState &st = State();
-    short nStatus, nType = 0;
-    {
-        std::lock_guard<std::mutex> lk(st.mtx);
-        Board *pBoard = FindBoard(st, nHandle);
-        if (!pBoard)
-            nStatus = ZV_BAD_HANDLE;
-        else if (!pnBoardType)
-            nStatus = Fail(ZV_NULL_POINTER, "Null board type pointer pnBoardType");
-        else
-        {
-            nType = ReportedType(st, *pBoard);
-            nStatus = ZV_OK;
-        }
-    }
-    if (nStatus == ZV_OK)
-    {
-        *pnBoardType = nType;
-        TraceOutInt(call.line, "*pnBoardType", nType);
-    }
-    return call.Finish(pnStatus, nStatus);
+    return Guarded(FN_GET_BOARD_TYPE, pnStatus,
+                   [&](Call &call)
+                   {
+                       TraceInt(call.line, "nHandle", nHandle);
+                       TracePointer(call.line, "pnBoardType", pnBoardType, nullptr);
+                       if (call.EndsEarly(pnStatus))
+                           return 0;
+                       SimState &st = State();
+                       short nStatus, nType = 0;
+                       {
+                           std::lock_guard<std::mutex> lk(st.mtx);
+                           Board *pBoard = FindBoard(st, nHandle);
+                           if (!pBoard)
+                               nStatus = ZV_BAD_HANDLE;
+                           else if (!pnBoardType)
+                               nStatus =
+                                   Fail(ZV_NULL_POINTER, "Null board type pointer pnBoardType");
+                           else
+                           {
+                               nType = ReportedType(st, *pBoard);
+                               nStatus = ZV_OK;
+                           }
+                       }
+                       if (nStatus == ZV_OK)
+                       {
+                           *pnBoardType = nType;
+                           TraceOutInt(call.line, "*pnBoardType", nType);
+                       }
+                       return call.Finish(pnStatus, nStatus);
+                   });
 }
 
 ZORVAN_API int ZORVAN_CALL ZorvanGetBoardSummary(int nHandle, char *szSummary, int nSize,
                                                  short *pnStatus)
 {
-    Call call(FN_GET_BOARD_SUMMARY);
-    TraceInt(call.line, "nHandle", nHandle);
-    TracePointer(call.line, "szSummary", szSummary, "<buffer>");
-    TraceInt(call.line, "nSize", nSize);
-    if (call.EndsEarly(pnStatus))
-        return 0;
-    SimState &st = State();
-    short nStatus;
-    std::string sSummary;
-    {
-        std::lock_guard<std::mutex> lk(st.mtx);
-        Board *pBoard = FindBoard(st, nHandle);
-        if (!pBoard)
-            nStatus = ZV_BAD_HANDLE;
-        else if (!szSummary)
-            nStatus = Fail(ZV_NULL_POINTER, "Null summary buffer szSummary");
-        else if (nSize <= 0)
-            nStatus =
-                Fail(ZV_BAD_SIZE, FormatText("Summary buffer size %d is not positive", nSize));
-        else
-        {
-            sSummary = Summary(*pBoard);
-            nStatus = ZV_OK;
-        }
-    }
-    if (nStatus == ZV_OK)
-    {
-        CopyText(szSummary, nSize, sSummary);
-        TraceOutText(call.line, "szSummary", szSummary);
-    }
-    return call.Finish(pnStatus, nStatus);
+    return Guarded(FN_GET_BOARD_SUMMARY, pnStatus,
+                   [&](Call &call)
+                   {
+                       TraceInt(call.line, "nHandle", nHandle);
+                       TracePointer(call.line, "szSummary", szSummary, "<buffer>");
+                       TraceInt(call.line, "nSize", nSize);
+                       if (call.EndsEarly(pnStatus))
+                           return 0;
+                       SimState &st = State();
+                       short nStatus;
+                       std::string sSummary;
+                       {
+                           std::lock_guard<std::mutex> lk(st.mtx);
+                           Board *pBoard = FindBoard(st, nHandle);
+                           if (!pBoard)
+                               nStatus = ZV_BAD_HANDLE;
+                           else if (!szSummary)
+                               nStatus = Fail(ZV_NULL_POINTER, "Null summary buffer szSummary");
+                           else if (nSize <= 0)
+                               nStatus = Fail(
+                                   ZV_BAD_SIZE,
+                                   FormatText("Summary buffer size %d is not positive", nSize));
+                           else
+                           {
+                               sSummary = Summary(st, *pBoard);
+                               nStatus = ZV_OK;
+                           }
+                       }
+                       if (nStatus == ZV_OK)
+                       {
+                           CopyText(szSummary, nSize, sSummary);
+                           TraceOutText(call.line, "szSummary", szSummary);
+                       }
+                       return call.Finish(pnStatus, nStatus);
+                   });
 }
 
 /* Its own failures are not recorded, so that asking again still gives the
@@ -653,147 +747,169 @@ ZORVAN_API int ZORVAN_CALL ZorvanGetBoardSummary(int nHandle, char *szSummary, i
 ZORVAN_API int ZORVAN_CALL ZorvanGetErrorString(int nError, char *szError, int nSize,
                                                 short *pnStatus)
 {
-    Call call(FN_GET_ERROR_STRING);
-    TraceInt(call.line, "nError", nError);
-    TracePointer(call.line, "szError", szError, "<buffer>");
-    TraceInt(call.line, "nSize", nSize);
-    if (!pnStatus)
-        return call.EndsEarly(pnStatus);
-    if (call.bInjected)
-        return call.Finish(pnStatus, call.nInjected);
-    SimState &st = State();
-    bool bOverride;
-    short nOverride;
-    {
-        std::lock_guard<std::mutex> lk(st.mtx);
-        bOverride = st.ctl.bErrorStringStatus;
-        nOverride = st.ctl.nErrorStringStatus;
-    }
-    if (bOverride)
-        return call.Finish(pnStatus, nOverride);
-    if (!szError)
-        return call.Finish(pnStatus, ZV_NULL_POINTER);
-    if (nSize <= 0)
-        return call.Finish(pnStatus, ZV_BAD_SIZE);
-    std::string sText;
-    {
-        std::lock_guard<std::mutex> lk(st.mtxError);
-        if (st.bHaveFailure && st.nFailureStatus == nError)
-            sText = st.sFailureText;
-    }
-    if (sText.empty())
-    {
-        const char *szGeneric = GenericText(nError);
-        sText = szGeneric ? szGeneric : FormatText("Unknown driver status %d", nError);
-    }
-    CopyText(szError, nSize, sText);
-    TraceOutText(call.line, "szError", szError);
-    return call.Finish(pnStatus, ZV_OK);
+    return Guarded(FN_GET_ERROR_STRING, pnStatus,
+                   [&](Call &call)
+                   {
+                       TraceInt(call.line, "nError", nError);
+                       TracePointer(call.line, "szError", szError, "<buffer>");
+                       TraceInt(call.line, "nSize", nSize);
+                       if (!pnStatus)
+                       {
+                           call.EndsEarly(pnStatus);
+                           return 0;
+                       }
+                       if (call.bInjected)
+                           return call.Finish(pnStatus, call.nInjected);
+                       SimState &st = State();
+                       bool bOverride;
+                       short nOverride;
+                       {
+                           std::lock_guard<std::mutex> lk(st.mtx);
+                           bOverride = st.ctl.bErrorStringStatus;
+                           nOverride = st.ctl.nErrorStringStatus;
+                       }
+                       if (bOverride)
+                           return call.Finish(pnStatus, nOverride);
+                       if (!szError)
+                           return call.Finish(pnStatus, ZV_NULL_POINTER);
+                       if (nSize <= 0)
+                           return call.Finish(pnStatus, ZV_BAD_SIZE);
+                       std::string sText;
+                       {
+                           std::lock_guard<std::mutex> lk(st.mtxError);
+                           if (st.bHaveFailure && st.nFailureStatus == nError)
+                               sText = st.szFailureText;
+                       }
+                       if (sText.empty())
+                       {
+                           const char *szGeneric = GenericText(nError);
+                           sText = szGeneric ? szGeneric
+                                             : FormatText("Unknown driver status %d", nError);
+                       }
+                       CopyText(szError, nSize, sText);
+                       TraceOutText(call.line, "szError", szError);
+                       return call.Finish(pnStatus, ZV_OK);
+                   });
 }
 
 ZORVAN_API int ZORVAN_CALL ZorvanSetEvent(int nHandle, int nEvent, int nEnable,
                                           ZORVAN_EVENT_CALLBACK pfnCallback, int nParam,
                                           short *pnStatus)
 {
-    Call call(FN_SET_EVENT);
-    TraceInt(call.line, "nHandle", nHandle);
-    TraceInt(call.line, "nEvent", nEvent);
-    TraceInt(call.line, "nEnable", nEnable);
-    TracePointer(call.line, "pfnCallback", (const void *)pfnCallback, "<function>");
-    TraceInt(call.line, "nParam", nParam);
-    if (call.EndsEarly(pnStatus))
-        return 0;
-    SimState &st = State();
-    short nStatus = ZV_OK;
-    {
-        std::unique_lock<std::mutex> lk(st.mtx);
-        Board *pBoard = FindBoard(st, nHandle);
-        if (!pBoard)
-            nStatus = ZV_BAD_HANDLE;
-        else if ((nStatus = CheckEvent(nEvent)) != ZV_OK)
+    return Guarded(
+        FN_SET_EVENT, pnStatus,
+        [&](Call &call)
         {
-        }
-        else if (nEnable == 1)
-            EnableEvent(st, *pBoard, pfnCallback, nParam);
-        else if (nEnable == 0)
-            DisableEvent(lk, st, *pBoard);
-        else
-            nStatus =
-                Fail(ZV_BAD_ARGUMENT, FormatText("Invalid enable value %d (1 on, 0 off)", nEnable));
-    }
-    if (nStatus == ZV_OK && nEnable == 0)
-        StopEventThreadIfIdle();
-    return call.Finish(pnStatus, nStatus);
+            TraceInt(call.line, "nHandle", nHandle);
+            TraceInt(call.line, "nEvent", nEvent);
+            TraceInt(call.line, "nEnable", nEnable);
+            TracePointer(call.line, "pfnCallback", (const void *)pfnCallback, "<function>");
+            TraceInt(call.line, "nParam", nParam);
+            if (call.EndsEarly(pnStatus))
+                return 0;
+            SimState &st = State();
+            short nStatus = ZV_OK;
+            {
+                std::unique_lock<std::mutex> lk(st.mtx);
+                Board *pBoard = FindBoard(st, nHandle);
+                if (!pBoard)
+                    nStatus = ZV_BAD_HANDLE;
+                else if ((nStatus = CheckEvent(nEvent)) != ZV_OK)
+                {
+                }
+                else if (nEnable == 1)
+                    nStatus = EnableEvent(st, *pBoard, pfnCallback, nParam);
+                else if (nEnable == 0)
+                    DisableEvent(lk, st, *pBoard);
+                else
+                    nStatus = Fail(ZV_BAD_ARGUMENT,
+                                   FormatText("Invalid enable value %d (1 on, 0 off)", nEnable));
+            }
+            return call.Finish(pnStatus, nStatus);
+        });
 }
 
 ZORVAN_API int ZORVAN_CALL ZorvanWaitOnEvent(int nHandle, int nEvent, int nTimeout, short *pnStatus)
 {
-    Call call(FN_WAIT_ON_EVENT);
-    TraceInt(call.line, "nHandle", nHandle);
-    TraceInt(call.line, "nEvent", nEvent);
-    TraceInt(call.line, "nTimeout", nTimeout);
-    if (call.EndsEarly(pnStatus))
-        return 0;
-    SimState &st = State();
-    short nStatus;
-    {
-        std::unique_lock<std::mutex> lk(st.mtx);
-        Board *pBoard = FindBoard(st, nHandle);
-        if (!pBoard)
-            nStatus = ZV_BAD_HANDLE;
-        else if ((nStatus = CheckEvent(nEvent)) != ZV_OK)
-        {
-        }
-        else if (nTimeout < 0)
-            nStatus = Fail(ZV_BAD_ARGUMENT, FormatText("Negative event time-out %d ms", nTimeout));
-        else
-            nStatus = WaitForEvent(lk, st, *pBoard, nTimeout);
-    }
-    return call.Finish(pnStatus, nStatus);
+    return Guarded(FN_WAIT_ON_EVENT, pnStatus,
+                   [&](Call &call)
+                   {
+                       TraceInt(call.line, "nHandle", nHandle);
+                       TraceInt(call.line, "nEvent", nEvent);
+                       TraceInt(call.line, "nTimeout", nTimeout);
+                       if (call.EndsEarly(pnStatus))
+                           return 0;
+                       SimState &st = State();
+                       short nStatus;
+                       {
+                           std::unique_lock<std::mutex> lk(st.mtx);
+                           Board *pBoard = FindBoard(st, nHandle);
+                           if (!pBoard)
+                               nStatus = ZV_BAD_HANDLE;
+                           else if ((nStatus = CheckEvent(nEvent)) != ZV_OK)
+                           {
+                           }
+                           else if (nTimeout < 0)
+                               nStatus =
+                                   Fail(ZV_BAD_ARGUMENT,
+                                        FormatText("Negative event time-out %d ms", nTimeout));
+                           else
+                               nStatus = WaitForEvent(lk, st, *pBoard, nTimeout);
+                       }
+                       return call.Finish(pnStatus, nStatus);
+                   });
 }
 
 ZORVAN_API int ZORVAN_CALL ZorvanDiscardEvents(int nHandle, int nEvent, short *pnStatus)
 {
-    Call call(FN_DISCARD_EVENTS);
-    TraceInt(call.line, "nHandle", nHandle);
-    TraceInt(call.line, "nEvent", nEvent);
-    if (call.EndsEarly(pnStatus))
-        return 0;
-    SimState &st = State();
-    short nStatus;
-    {
-        std::lock_guard<std::mutex> lk(st.mtx);
-        Board *pBoard = FindBoard(st, nHandle);
-        if (!pBoard)
-            nStatus = ZV_BAD_HANDLE;
-        else if ((nStatus = CheckEvent(nEvent)) == ZV_OK)
-            pBoard->nPending = 0;
-    }
-    return call.Finish(pnStatus, nStatus);
+    return Guarded(FN_DISCARD_EVENTS, pnStatus,
+                   [&](Call &call)
+                   {
+                       TraceInt(call.line, "nHandle", nHandle);
+                       TraceInt(call.line, "nEvent", nEvent);
+                       if (call.EndsEarly(pnStatus))
+                           return 0;
+                       SimState &st = State();
+                       short nStatus;
+                       {
+                           std::lock_guard<std::mutex> lk(st.mtx);
+                           Board *pBoard = FindBoard(st, nHandle);
+                           if (!pBoard)
+                               nStatus = ZV_BAD_HANDLE;
+                           else if ((nStatus = CheckEvent(nEvent)) == ZV_OK)
+                               pBoard->nPending = 0;
+                       }
+                       return call.Finish(pnStatus, nStatus);
+                   });
 }
 
 ZORVAN_API int ZORVAN_CALL ZorvanSetExpansionBoardBypass(int nHandle, int nValue, short *pnStatus)
 {
-    Call call(FN_SET_BYPASS);
-    TraceInt(call.line, "nHandle", nHandle);
-    TraceInt(call.line, "nValue", nValue);
-    if (call.EndsEarly(pnStatus))
-        return 0;
-    SimState &st = State();
-    short nStatus = ZV_OK;
-    {
-        std::lock_guard<std::mutex> lk(st.mtx);
-        Board *pBoard = FindBoard(st, nHandle);
-        if (!pBoard)
-            nStatus = ZV_BAD_HANDLE;
-        else if (!g_aModels[pBoard->nModel].bBypass)
-            nStatus = Fail(ZV_NOT_SUPPORTED,
-                           FormatText("%s has no I/O bank bypass", Describe(*pBoard).c_str()));
-        else if (nValue < 0 || nValue > 255)
-            nStatus = Fail(ZV_BAD_ARGUMENT,
-                           FormatText("I/O bank bypass value %d is outside 0 to 255", nValue));
-        else
-            pBoard->byBypass = (uint8_t)nValue;
-    }
-    return call.Finish(pnStatus, nStatus);
+    return Guarded(
+        FN_SET_BYPASS, pnStatus,
+        [&](Call &call)
+        {
+            TraceInt(call.line, "nHandle", nHandle);
+            TraceInt(call.line, "nValue", nValue);
+            if (call.EndsEarly(pnStatus))
+                return 0;
+            SimState &st = State();
+            short nStatus = ZV_OK;
+            {
+                std::lock_guard<std::mutex> lk(st.mtx);
+                Board *pBoard = FindBoard(st, nHandle);
+                if (!pBoard)
+                    nStatus = ZV_BAD_HANDLE;
+                else if (!g_aModels[pBoard->nModel].bBypass)
+                    nStatus = Fail(ZV_NOT_SUPPORTED, FormatText("%s has no I/O bank bypass",
+                                                                Describe(*pBoard).c_str()));
+                else if (nValue < 0 || nValue > 255)
+                    nStatus =
+                        Fail(ZV_BAD_ARGUMENT,
+                             FormatText("I/O bank bypass value %d is outside 0 to 255", nValue));
+                else
+                    pBoard->byBypass = (uint8_t)nValue;
+            }
+            return call.Finish(pnStatus, nStatus);
+        });
 }

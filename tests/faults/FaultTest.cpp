@@ -44,8 +44,16 @@ struct Outcome
     std::string sErrBoxStart;         /* or, when set, the start of the one box */
 };
 
-const char *const STATUS_TEXT_BAD_HANDLE = "Invalid board handle 0";
 const short ZV_BAD_HANDLE = -2;
+
+/* The text of a call on handle 0 after the open of slot 7 failed with
+   nStatus: it names that open (-1 is the board's "no board" status). */
+std::string BadHandleText(short nStatus)
+{
+    if (nStatus == -1)
+        return "Invalid board handle 0: no board answered at slot 7";
+    return "Invalid board handle 0: opening slot 7 failed with status " + std::to_string(nStatus);
+}
 
 int ExitCodeOf(int nStatus)
 {
@@ -103,7 +111,7 @@ Outcome Linear(const std::vector<Call> &aCalls, size_t k, short nStatus,
         if (aCalls[n - 1].bChecked)
             return Aborted(Names(aCalls, n),
                            bInjected ? InjectedText(aCalls[n - 1].szName, nStatus)
-                                     : STATUS_TEXT_BAD_HANDLE,
+                                     : BadHandleText(nStatus),
                            bInjected ? nStatus : ZV_BAD_HANDLE);
     }
     short nLast = k == aCalls.size() ? nStatus : (k == 1 ? ZV_BAD_HANDLE : 0);

@@ -21,105 +21,11 @@
 #include <thread>
 #include <vector>
 
-#include "SimStatus.h"
-#include "SimTesting.h"
-#include "driver/Zorvan.h"
+#include "SimFixture.h"
 
 namespace
 {
-
-const char *const g_aszControls[] = {"ZORVAN_SIM_BOARDS",
-                                     "ZORVAN_SIM_BOARD_TYPE",
-                                     "ZORVAN_SIM_FAIL",
-                                     "ZORVAN_SIM_ERROR_STRING_STATUS",
-                                     "ZORVAN_SIM_TRACE",
-                                     "ZORVAN_SIM_LOAD_SCRIPT",
-                                     "ZORVAN_SIM_LOAD_VOLATILE_MS",
-                                     "ZORVAN_SIM_LOAD_EEPROM_MS",
-                                     "ZORVAN_SIM_EVENT_PERIOD_MS",
-                                     "ZORVAN_SIM_EVENT_DELIVERY",
-                                     "ZORVAN_SIM_PULSE_DELAY_MS",
-                                     "ZORVAN_SIM_CORRUPT_WORD"};
-
-class Sim : public ::testing::Test
-{
-  protected:
-    void SetUp() override
-    {
-        for (const char *szName : g_aszControls)
-            unsetenv(szName);
-        SimResetForTests();
-    }
-    void TearDown() override
-    {
-        for (const char *szName : g_aszControls)
-            unsetenv(szName);
-        SimResetForTests();
-    }
-    /* Sets the controls and starts the board afresh with them. */
-    static void Controls(const std::vector<std::pair<const char *, std::string>> &vControls)
-    {
-        for (const auto &control : vControls)
-            setenv(control.first, control.second.c_str(), 1);
-        SimResetForTests();
-    }
-    static short Open(int nSlot)
-    {
-        short nHandle = -99, nStatus = -99;
-        ZorvanInitialize(nSlot, &nHandle, &nStatus);
-        EXPECT_EQ(nStatus, 0) << "slot " << nSlot;
-        return nHandle;
-    }
-    static std::string ErrorText(short nError)
-    {
-        char szText[512];
-        short nStatus = -99;
-        ZorvanGetErrorString(nError, szText, sizeof szText, &nStatus);
-        EXPECT_EQ(nStatus, 0);
-        return szText;
-    }
-    static short WriteReg(short nHandle, int nOffset, uint32_t dwValue)
-    {
-        short nStatus = -99;
-        ZorvanWriteRegister(nHandle, nOffset, &dwValue, 4, &nStatus);
-        return nStatus;
-    }
-    static uint32_t ReadMem(short nHandle, int nOffset)
-    {
-        uint32_t dwData = 0x12345678;
-        short nStatus = -99;
-        ZorvanReadMemory(nHandle, nOffset, &dwData, 4, &nStatus);
-        EXPECT_EQ(nStatus, 0);
-        return dwData;
-    }
-    /* The user design's DMA set-up: start address, byte count, mode. */
-    static void SetDesign(short nHandle, uint32_t dwStart, uint32_t dwBytes, uint32_t dwMode)
-    {
-        EXPECT_EQ(WriteReg(nHandle, 0x3F0, dwStart), 0);
-        EXPECT_EQ(WriteReg(nHandle, 0x3F8, dwBytes), 0);
-        EXPECT_EQ(WriteReg(nHandle, 0x3F4, dwMode), 0);
-    }
-    static short Pulse(short nHandle)
-    {
-        uint32_t dwPulse = 0;
-        short nStatus = -99;
-        ZorvanWrite(nHandle, 1, 0x3EC, &dwPulse, 4, 1, &nStatus);
-        dwPulse = 1;
-        ZorvanWrite(nHandle, 1, 0x3EC, &dwPulse, 4, 1, &nStatus);
-        return nStatus;
-    }
-};
-
-std::atomic<int> g_nCallbacks(0);
-std::atomic<int> g_nLastArg1(0), g_nLastArg2(0), g_nLastArg3(0);
-int ZORVAN_CALL CountingCallback(int nArg1, int nArg2, int nArg3)
-{
-    g_nLastArg1 = nArg1;
-    g_nLastArg2 = nArg2;
-    g_nLastArg3 = nArg3;
-    g_nCallbacks++;
-    return 0;
-}
+using namespace simtest;
 
 TEST_F(Sim, DefaultChassisHandlesAndTypes)
 {
@@ -239,6 +145,10 @@ TEST_F(Sim, ChassisControlAndBoardTypeControl)
     Controls({{"ZORVAN_SIM_BOARD_TYPE", "65535"}});
     ZorvanGetBoardType(Open(7), &nType, &nStatus);
     EXPECT_EQ(nType, -1);
+    char szSummary[512];
+    ZorvanGetBoardSummary(1, szSummary, sizeof szSummary, &nStatus);
+    EXPECT_EQ(std::string(szSummary).rfind("Simulated QT720 (type -1) in slot 7, ", 0), 0u)
+        << "the summary shows the type the board reports: " << szSummary;
     /* Only the reported code changes: the QT720 still has its DMA engine. */
     uint32_t dwWord = 0;
     SetDesign(1, 0, 4, 1);
@@ -368,12 +278,11 @@ TEST_F(Sim, HostileArgumentsGetAStatusAndAText)
          "file name"},
         {"load missing file", [&](short *pn) { ZorvanLoad(1, 1, "no-such-dir/x.svf", 1, pn); },
          ZV_FILE_ERROR,
-         "Cannot open configuration file \"no-such-dir/x.svf\": No such file or directory"},
+         "Cannot open configuration file: No such file or directory: \"no-such-dir/x.svf\""},
         {"load empty name", [&](short *pn) { ZorvanLoad(1, 0, "", 1, pn); }, ZV_FILE_ERROR,
-         "Cannot open configuration file \"\": No such file or directory"},
-        /* A directory opens on some hosts and fails only when read. */
+         "Cannot open configuration file: No such file or directory: \"\""},
         {"load a directory", [&](short *pn) { ZorvanLoad(1, 0, ".", 1, pn); }, ZV_FILE_ERROR,
-         "configuration file \".\""},
+         "Configuration file is not a regular file but a directory: \".\""},
         {"load status before a load",
          [&](short *pn)
          {
@@ -406,7 +315,9 @@ TEST_F(Sim, HostileArgumentsGetAStatusAndAText)
         c.fnCall(&nStatus);
         EXPECT_EQ(nStatus, c.nStatus) << c.szName;
         std::string sText = ErrorText(c.nStatus);
-        EXPECT_NE(sText.find(c.szText), std::string::npos) << c.szName << ": " << sText;
+        size_t nAt = sText.find(c.szText);
+        EXPECT_NE(nAt, std::string::npos) << c.szName << ": " << sText;
+        EXPECT_LE(sText.size(), 127u) << "the program's 128-byte buffer holds it: " << sText;
     }
     EXPECT_EQ(SimMappedBytesForTests(), 0u) << "no failed call maps board memory";
 
@@ -630,7 +541,6 @@ TEST_P(SimDelivery, PulseRaisesEventOnce)
     }
     ZorvanWaitOnEvent(nHandle, 1, 0, &nStatus);
     EXPECT_EQ(nStatus, ZV_TIMEOUT) << "one pulse, one occurrence at most";
-    EXPECT_FALSE(SimEventThreadRunningForTests()) << "disabling the last event stops the thread";
 }
 /* A null callback is a valid enable: the waiter still gets the event. */
 INSTANTIATE_TEST_SUITE_P(Modes, SimDelivery,
@@ -712,7 +622,6 @@ TEST_F(Sim, Type1BoardsRaiseEventsOnTheirPeriod)
     ZorvanSetEvent(nHandle, 1, 1, nullptr, 0, &nStatus);
     ZorvanWaitOnEvent(nHandle, 1, 50, &nStatus);
     EXPECT_EQ(nStatus, ZV_TIMEOUT);
-    EXPECT_FALSE(SimEventThreadRunningForTests()) << "the thread starts only when needed";
 }
 
 /* Runs in a child process: exit() while a self-raising board's event
@@ -733,34 +642,6 @@ TEST_F(Sim, ProcessExitWithEventsEnabledEndsCleanly)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(ExitWithEventsEnabled(), testing::ExitedWithCode(3), "");
 }
-
-std::string WriteTempFile(const std::string &sDir, const char *szName, const char *szText)
-{
-    std::string sPath = sDir + "/" + szName;
-    std::ofstream(sPath) << szText;
-    return sPath;
-}
-
-class SimFiles : public Sim
-{
-  protected:
-    std::string sDir;
-    void SetUp() override
-    {
-        Sim::SetUp();
-        std::string sTemplate =
-            (std::filesystem::temp_directory_path() / "zorvan-sim-XXXXXX").string();
-        ASSERT_NE(mkdtemp(&sTemplate[0]), nullptr);
-        sDir = sTemplate;
-    }
-    void TearDown() override
-    {
-        Sim::TearDown();
-        std::error_code ec;
-        std::filesystem::remove_all(sDir, ec);
-        EXPECT_FALSE(ec) << ec.message();
-    }
-};
 
 TEST_F(SimFiles, LoadProgressRisesToExactly100)
 {
@@ -790,13 +671,13 @@ TEST_F(SimFiles, LoadProgressRisesToExactly100)
     char szSummary[512];
     short nStatus;
     ZorvanGetBoardSummary(1, szSummary, sizeof szSummary, &nStatus);
-    EXPECT_STREQ(szSummary, "QT720 (type 3) in slot 7, serial ZQ720-0007, 1024 MiB memory, "
-                            "configuration: EEPROM \"design.svf\", I/O bank bypass 0x00");
+    EXPECT_STREQ(szSummary, "Simulated QT720 (type 3) in slot 7, serial ZQ720-0007, 1024 MiB "
+                            "memory, configuration: EEPROM \"design.svf\", I/O bank bypass 0x00");
 }
 
 TEST_F(SimFiles, LoadScriptAnswersQueryByQuery)
 {
-    std::string sFile = WriteTempFile(sDir, "d.rpd", "");
+    std::string sFile = WriteTempFile(sDir, "d.rpd", "x");
     struct
     {
         const char *szScript;
@@ -905,7 +786,7 @@ TEST_F(Sim, ErrorTextQuery)
     EXPECT_EQ(nStatus, ZV_BAD_SIZE);
     ZorvanGetErrorString(-1, nullptr, 128, &nStatus);
     EXPECT_EQ(nStatus, ZV_NULL_POINTER);
-    for (short nCode = -1; nCode >= -18; nCode--)
+    for (short nCode = -1; nCode >= -19; nCode--)
         EXPECT_EQ(ErrorText(nCode).find("Unknown driver status"), std::string::npos) << nCode;
 
     Controls({{"ZORVAN_SIM_ERROR_STRING_STATUS", "-7"}});
@@ -923,19 +804,20 @@ TEST_F(Sim, SummaryAndBypass)
     char szSummary[512];
     ZorvanGetBoardSummary(nHandle, szSummary, sizeof szSummary, &nStatus);
     EXPECT_EQ(nStatus, 0);
-    EXPECT_STREQ(szSummary, "QT410 (type 1) at address 0x60c, serial ZQ410-060C, 64 MiB memory, "
-                            "no configuration loaded, I/O bank bypass 0xa5");
+    EXPECT_STREQ(szSummary, "Simulated QT410 (type 1) at address 0x60c, serial ZQ410-060C, 64 MiB "
+                            "memory, no configuration loaded, I/O bank bypass 0xa5");
     ZorvanGetBoardSummary(nHandle, szSummary, 6, &nStatus);
     EXPECT_EQ(nStatus, 0);
-    EXPECT_STREQ(szSummary, "QT410");
+    EXPECT_STREQ(szSummary, "Simul");
     memset(szSummary, 'x', sizeof szSummary);
     ZorvanGetBoardSummary(nHandle, szSummary, 1, &nStatus);
     EXPECT_EQ(nStatus, 0) << "room for the terminator alone is enough";
     EXPECT_EQ(szSummary[0], '\0');
     EXPECT_EQ(szSummary[1], 'x') << "nothing written past nSize";
     ZorvanGetBoardSummary(Open(2), szSummary, sizeof szSummary, &nStatus);
-    EXPECT_NE(std::string(szSummary).find("QT410E (type 2) in slot 2, serial ZQ410E-0002"),
-              std::string::npos)
+    EXPECT_NE(
+        std::string(szSummary).find("Simulated QT410E (type 2) in slot 2, serial ZQ410E-0002"),
+        std::string::npos)
         << szSummary;
 }
 

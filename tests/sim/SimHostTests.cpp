@@ -1,0 +1,506 @@
+/*
+ * SimHostTests.cpp - the simulated board against what its host and its
+ * caller can do to it: events disabled while a callback runs or from
+ * inside one, a callback that ends the process, trace files that cannot
+ * be written or that several processes share, configuration files that
+ * are not files, texts with long values, and a host without memory or
+ * threads.
+ */
+#include <fcntl.h>
+#include <limits.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <thread>
+
+#include "SimFixture.h"
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define SIM_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define SIM_SANITIZED 1
+#endif
+#endif
+
+namespace
+{
+using namespace simtest;
+
+/* Waits for a condition set by another thread; false after two seconds. */
+bool Eventually(const std::function<bool()> &fnDone)
+{
+    auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!fnDone())
+    {
+        if (std::chrono::steady_clock::now() > tEnd)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+std::atomic<bool> g_bCallbackStarted(false), g_bCallbackDone(false);
+int ZORVAN_CALL SlowCallback(int, int, int)
+{
+    g_bCallbackStarted = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    g_bCallbackDone = true;
+    return 0;
+}
+
+class SimEvents : public Sim
+{
+  protected:
+    void SetUp() override
+    {
+        Sim::SetUp();
+        g_bCallbackStarted = false;
+        g_bCallbackDone = false;
+        g_nCallbacks = 0;
+    }
+};
+
+TEST_F(SimEvents, DisablingWaitsForARunningCallbackAndDropsItsOccurrence)
+{
+    Controls({{"ZORVAN_SIM_PULSE_DELAY_MS", "0"}});
+    short nHandle = Open(7), nStatus = -99;
+    ZorvanSetEvent(nHandle, 1, 1, SlowCallback, 111, &nStatus);
+    ASSERT_EQ(nStatus, 0);
+    EXPECT_TRUE(SimEventThreadRunningForTests()) << "enabling starts the event thread";
+    Pulse(nHandle);
+    ASSERT_TRUE(Eventually([] { return g_bCallbackStarted.load(); }));
+    ZorvanSetEvent(nHandle, 1, 0, nullptr, 0, &nStatus);
+    EXPECT_EQ(nStatus, 0);
+    EXPECT_TRUE(g_bCallbackDone) << "the disabling call returned while the callback still ran";
+    ZorvanWaitOnEvent(nHandle, 1, 50, &nStatus);
+    EXPECT_EQ(nStatus, ZV_TIMEOUT) << "the occurrence raised before the disable is gone";
+}
+
+TEST_F(SimEvents, DisablingDropsPendingOccurrencesAndPulses)
+{
+    Controls({{"ZORVAN_SIM_EVENT_DELIVERY", "wait"}, {"ZORVAN_SIM_PULSE_DELAY_MS", "30"}});
+    short nHandle = Open(7), nStatus = -99;
+    ZorvanSetEvent(nHandle, 1, 1, nullptr, 0, &nStatus);
+    Pulse(nHandle);
+    std::this_thread::sleep_for(std::chrono::milliseconds(80)); /* now pending */
+    Pulse(nHandle);                                             /* due in 30 ms */
+    ZorvanSetEvent(nHandle, 1, 0, nullptr, 0, &nStatus);
+    ZorvanSetEvent(nHandle, 1, 1, nullptr, 0, &nStatus);
+    ZorvanWaitOnEvent(nHandle, 1, 100, &nStatus);
+    EXPECT_EQ(nStatus, ZV_TIMEOUT) << "neither the pending occurrence nor the pulse survived";
+
+    Pulse(nHandle);
+    ZorvanWaitOnEvent(nHandle, 1, 2000, &nStatus);
+    EXPECT_EQ(nStatus, 0) << "a pulse after enabling again is delivered";
+}
+
+std::atomic<short> g_nInnerStatus(0);
+int ZORVAN_CALL DisablingCallback(int nHandle, int, int)
+{
+    short nStatus = -99;
+    ZorvanSetEvent(nHandle, 1, 0, nullptr, 0, &nStatus);
+    g_nInnerStatus = nStatus;
+    g_nCallbacks++;
+    return 0;
+}
+
+TEST_F(SimEvents, ACallbackMayDisableItsOwnEvent)
+{
+    Controls({{"ZORVAN_SIM_EVENT_PERIOD_MS", "1"}});
+    short nHandle = Open(1), nStatus = -99;
+    ZorvanSetEvent(nHandle, 1, 1, DisablingCallback, 0, &nStatus);
+    ASSERT_TRUE(Eventually([] { return g_nCallbacks.load() > 0; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30)); /* 30 periods */
+    EXPECT_EQ(g_nCallbacks.load(), 1) << "no callback after the callback disabled the event";
+    EXPECT_EQ(g_nInnerStatus.load(), 0);
+    ZorvanWaitOnEvent(nHandle, 1, 0, &nStatus);
+    EXPECT_EQ(nStatus, ZV_TIMEOUT);
+}
+
+TEST_F(SimEvents, ResetJoinsTheEventThreadAfterItsCallback)
+{
+    Controls({{"ZORVAN_SIM_EVENT_PERIOD_MS", "1"}});
+    short nHandle = Open(1), nStatus = -99;
+    ZorvanSetEvent(nHandle, 1, 1, SlowCallback, 0, &nStatus);
+    ASSERT_TRUE(Eventually([] { return g_bCallbackStarted.load(); }));
+    SimResetForTests(); /* frees the board that the callback's delivery uses */
+    EXPECT_TRUE(g_bCallbackDone);
+    EXPECT_FALSE(SimEventThreadRunningForTests());
+}
+
+/* Runs in a child process: the callback ends the process while the main
+   thread waits in the disabling call for it to return. */
+int ZORVAN_CALL ExitingCallback(int, int, int)
+{
+    g_bCallbackStarted = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    exit(7);
+}
+
+[[noreturn]] void EndTheProcessFromACallback()
+{
+    setenv("ZORVAN_SIM_PULSE_DELAY_MS", "0", 1);
+    SimResetForTests();
+    short nHandle = 0, nStatus = 0;
+    ZorvanInitialize(7, &nHandle, &nStatus);
+    ZorvanSetEvent(nHandle, 1, 1, ExitingCallback, 0, &nStatus);
+    uint32_t adwPulse[1] = {0};
+    ZorvanWriteRegister(nHandle, 0x3EC, adwPulse, 4, &nStatus);
+    adwPulse[0] = 1;
+    ZorvanWriteRegister(nHandle, 0x3EC, adwPulse, 4, &nStatus);
+    Eventually([] { return g_bCallbackStarted.load(); });
+    ZorvanSetEvent(nHandle, 1, 0, nullptr, 0, &nStatus);
+    _exit(1); /* not reached: the callback ends the process first */
+}
+
+TEST_F(SimEvents, ACallbackThatEndsTheProcessEndsIt)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(EndTheProcessFromACallback(), testing::ExitedWithCode(7), "");
+}
+
+/* The address space the process uses now, in bytes. */
+rlim_t AddressSpaceInUse()
+{
+    unsigned long long ullPages = 0;
+    FILE *pf = fopen("/proc/self/statm", "r");
+    if (pf)
+    {
+        if (fscanf(pf, "%llu", &ullPages) != 1)
+            ullPages = 0;
+        fclose(pf);
+    }
+    return (rlim_t)(ullPages * (unsigned long long)sysconf(_SC_PAGESIZE));
+}
+
+/* Lowers the soft address-space limit to what is in use plus nSpare
+   bytes; the hard limit stays, so that it can be raised again. */
+struct AddressSpaceLimit
+{
+    struct rlimit saved;
+    explicit AddressSpaceLimit(rlim_t nSpare)
+    {
+        getrlimit(RLIMIT_AS, &saved);
+        struct rlimit limit = saved;
+        limit.rlim_cur = AddressSpaceInUse() + nSpare;
+        setrlimit(RLIMIT_AS, &limit);
+    }
+    ~AddressSpaceLimit()
+    {
+        setrlimit(RLIMIT_AS, &saved);
+    }
+};
+
+/* Runs in a child process: no address space is left for a thread's
+   stack. */
+[[noreturn]] void EnableWithoutRoomForAThread()
+{
+    setenv("ZORVAN_SIM_PULSE_DELAY_MS", "0", 1);
+    SimResetForTests();
+    short nHandle = 0, nStatus = 0, nAgain = 0;
+    ZorvanInitialize(7, &nHandle, &nStatus);
+    char szText[128];
+    {
+        AddressSpaceLimit limit(1 << 20);
+        ZorvanSetEvent(nHandle, 1, 1, CountingCallback, 0, &nStatus);
+    }
+    ZorvanGetErrorString(nStatus, szText, sizeof szText, &nAgain);
+    fprintf(stderr, "%s\n", szText);
+    ZorvanWaitOnEvent(nHandle, 1, 0, &nAgain);
+    bool bStayedOff = nAgain == ZV_TIMEOUT && !SimEventThreadRunningForTests();
+    ZorvanSetEvent(nHandle, 1, 1, CountingCallback, 0, &nAgain);
+    _exit(nStatus == ZV_NO_RESOURCES && bStayedOff && nAgain == 0 ? 0 : 1);
+}
+
+TEST_F(SimEvents, NoThreadForTheEventGivesAStatus)
+{
+#ifdef SIM_SANITIZED
+    GTEST_SKIP() << "the sanitizers' runtimes need address space of their own";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(EnableWithoutRoomForAThread(), testing::ExitedWithCode(0),
+                "Cannot start the event thread: Resource temporarily unavailable");
+}
+
+/* Runs in a child process: every one of the 17 functions is called with
+   good arguments, tracing on, after the heap has been used up. */
+[[noreturn]] void CallEveryFunctionWithoutMemory()
+{
+    setenv("ZORVAN_SIM_TRACE", "/dev/null", 1);
+    SimResetForTests();
+    short nHandle = 0, nStatus = 0, nPercent = 0, nType = 0;
+    ZorvanInitialize(7, &nHandle, &nStatus);
+    short nBypassHandle = 0;
+    ZorvanInitialize(1, &nBypassHandle, &nStatus);
+    uint32_t adw[4] = {};
+    char szText[512];
+    const std::pair<const char *, std::function<void(short *)>> aCalls[] = {
+        {"Initialize", [&](short *pn) { ZorvanInitialize(8, &nHandle, pn); }},
+        {"Load", [&](short *pn) { ZorvanLoad(1, 0, "missing.svf", 1, pn); }},
+        {"LoadStatus", [&](short *pn) { ZorvanLoadStatus(1, &nPercent, pn); }},
+        {"ReadRegister", [&](short *pn) { ZorvanReadRegister(1, 0, adw, 4, pn); }},
+        {"ReadMemory", [&](short *pn) { ZorvanReadMemory(1, 0, adw, 4, pn); }},
+        {"WriteRegister", [&](short *pn) { ZorvanWriteRegister(1, 0, adw, 4, pn); }},
+        {"WriteMemory", [&](short *pn) { ZorvanWriteMemory(1, 0, adw, 4, pn); }},
+        {"Write", [&](short *pn) { ZorvanWrite(1, 1, 0, adw, 4, 4, pn); }},
+        {"Read", [&](short *pn) { ZorvanRead(1, 1, 0, adw, 4, 4, pn); }},
+        {"DmaTransfer", [&](short *pn) { ZorvanDmaTransfer(1, 0, adw, 4, 4, 0, 0, pn); }},
+        {"GetBoardType", [&](short *pn) { ZorvanGetBoardType(1, &nType, pn); }},
+        {"GetBoardSummary",
+         [&](short *pn) { ZorvanGetBoardSummary(1, szText, sizeof szText, pn); }},
+        {"GetErrorString", [&](short *pn) { ZorvanGetErrorString(-1, szText, 128, pn); }},
+        {"SetEvent", [&](short *pn) { ZorvanSetEvent(1, 1, 1, CountingCallback, 0, pn); }},
+        {"WaitOnEvent", [&](short *pn) { ZorvanWaitOnEvent(1, 1, 0, pn); }},
+        {"DiscardEvents", [&](short *pn) { ZorvanDiscardEvents(1, 1, pn); }},
+        {"SetExpansionBoardBypass",
+         [&](short *pn) { ZorvanSetExpansionBoardBypass(nBypassHandle, 3, pn); }},
+    };
+    short anStatus[sizeof aCalls / sizeof aCalls[0]];
+    {
+        AddressSpaceLimit limit(0);
+        /* Use up the heap, largest blocks first, keeping them in a chain
+           through their first word. */
+        void *pChain = nullptr;
+        for (size_t nSize = 1 << 20; nSize >= sizeof(void *); nSize /= 2)
+            for (void *p; (p = malloc(nSize)) != nullptr;)
+            {
+                *(void **)p = pChain;
+                pChain = p;
+            }
+        for (size_t n = 0; n < sizeof aCalls / sizeof aCalls[0]; n++)
+        {
+            anStatus[n] = 12345;
+            aCalls[n].second(&anStatus[n]);
+        }
+        while (pChain)
+        {
+            void *pNext = *(void **)pChain;
+            free(pChain);
+            pChain = pNext;
+        }
+    }
+    int nWrong = 0;
+    for (size_t n = 0; n < sizeof aCalls / sizeof aCalls[0]; n++)
+        if (anStatus[n] != ZV_NO_RESOURCES)
+        {
+            fprintf(stderr, "%s answered %d\n", aCalls[n].first, anStatus[n]);
+            nWrong++;
+        }
+    char szError[128];
+    ZorvanGetErrorString(ZV_NO_RESOURCES, szError, sizeof szError, &nStatus);
+    fprintf(stderr, "%s\n", szError);
+    _exit(nWrong == 0 ? 0 : 1);
+}
+
+TEST_F(Sim, NoMemoryGivesAStatusInEveryFunction)
+{
+#ifdef SIM_SANITIZED
+    GTEST_SKIP() << "the sanitizers' allocators end the process when the heap runs out";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(CallEveryFunctionWithoutMemory(), testing::ExitedWithCode(0),
+                "Out of resources in ZorvanSetExpansionBoardBypass: the host has no memory left");
+}
+
+TEST_F(Sim, BadHandleTextNamesTheOpenThatFailed)
+{
+    Controls({{"ZORVAN_SIM_FAIL", "ZorvanInitialize:3:32767"}});
+    short nHandle = 0, nStatus = 0;
+    const struct
+    {
+        std::function<void()> fnOpen;
+        int nHandle;
+        const char *szText;
+    } aCases[] = {
+        {[] {}, 0, "Invalid board handle 0"},
+        {[&] { ZorvanInitialize(6, &nHandle, &nStatus); }, 0,
+         "Invalid board handle 0: no board answered at slot 6"},
+        {[&] { ZorvanInitialize(0x60d, &nHandle, &nStatus); }, 4,
+         "Invalid board handle 4: no board answered at address 0x60d"},
+        {[&] { ZorvanInitialize(7, &nHandle, &nStatus); }, 0,
+         "Invalid board handle 0: opening slot 7 failed with status 32767"},
+        {[&] { ZorvanInitialize(7, nullptr, &nStatus); }, -1,
+         "Invalid board handle -1: opening slot 7 failed with status -3"},
+        {[&] { ZorvanInitialize(7, &nHandle, &nStatus); }, 0, "Invalid board handle 0"},
+    };
+    for (const auto &c : aCases)
+    {
+        c.fnOpen();
+        short nType = 0, nTypeStatus = 0;
+        ZorvanGetBoardType(c.nHandle, &nType, &nTypeStatus);
+        EXPECT_EQ(nTypeStatus, ZV_BAD_HANDLE) << c.szText;
+        EXPECT_EQ(ErrorText(ZV_BAD_HANDLE), c.szText);
+    }
+}
+
+TEST_F(SimFiles, LoadsOnlyRegularNonEmptyFilesOfAtMost256MiB)
+{
+    /* A long folder name: each text must give its reason before it. */
+    std::string sLong = sDir + "/" + std::string(200, 'd');
+    ASSERT_EQ(mkdir(sLong.c_str(), 0700), 0);
+    std::string sFifo = sLong + "/design.fifo";
+    ASSERT_EQ(mkfifo(sFifo.c_str(), 0600), 0);
+    std::string sMax = sLong + "/max.svf", sBig = sLong + "/big.svf";
+    const std::vector<std::pair<std::string, off_t>> vSizes = {{sMax, 256LL << 20},
+                                                               {sBig, (256LL << 20) + 1}};
+    for (const auto &file : vSizes)
+    {
+        std::ofstream(file.first).put('x');
+        ASSERT_EQ(truncate(file.first.c_str(), file.second), 0);
+    }
+    const struct
+    {
+        std::string sPath;
+        short nStatus;
+        const char *szReason;
+    } aCases[] = {
+        {sLong + "/missing.svf", ZV_FILE_ERROR,
+         "Cannot open configuration file: No such file or directory: \""},
+        {sLong, ZV_FILE_ERROR, "Configuration file is not a regular file but a directory: \""},
+        {"/dev/null", ZV_FILE_ERROR,
+         "Configuration file is not a regular file but a character device: \"/dev/null\""},
+        {"/dev/zero", ZV_FILE_ERROR,
+         "Configuration file is not a regular file but a character device: \"/dev/zero\""},
+        {sFifo, ZV_FILE_ERROR, "Configuration file is not a regular file but a FIFO: \""},
+        {WriteTempFile(sLong, "empty.svf", ""), ZV_FILE_ERROR, "Configuration file is empty: \""},
+        {sBig, ZV_FILE_ERROR, "Configuration file is larger than 256 MiB (268435457 bytes): \""},
+        {sMax, 0, ""},
+        {WriteTempFile(sLong, "one.rpd", "x"), 0, ""},
+    };
+    short nHandle = Open(7);
+    for (const auto &c : aCases)
+    {
+        short nStatus = -99;
+        ZorvanLoad(nHandle, 0, c.sPath.c_str(), 1, &nStatus);
+        EXPECT_EQ(nStatus, c.nStatus) << c.sPath;
+        if (c.nStatus == 0)
+            continue;
+        char szText[128];
+        short nTextStatus = -99;
+        ZorvanGetErrorString(nStatus, szText, sizeof szText, &nTextStatus);
+        EXPECT_EQ(std::string(szText).rfind(c.szReason, 0), 0u)
+            << "the reason within the program's 128 bytes: " << szText;
+    }
+    char szSummary[512];
+    short nStatus = -99;
+    ZorvanGetBoardSummary(nHandle, szSummary, sizeof szSummary, &nStatus);
+    EXPECT_NE(std::string(szSummary).find("configuration: volatile \"one.rpd\""), std::string::npos)
+        << szSummary;
+}
+
+TEST_F(SimFiles, LongTraceLinesFromManyProcessesStayWhole)
+{
+    std::string sTrace = sDir + "/trace.log";
+    const int nProcesses = 4, nLines = 40;
+    std::map<std::string, int> mapExpected;
+    std::vector<pid_t> vChildren;
+    for (int nChild = 0; nChild < nProcesses; nChild++)
+    {
+        /* Past PIPE_BUF and the 4 KiB of a stdio buffer. */
+        std::string sName(6000 + nChild, (char)('A' + nChild));
+        mapExpected["ZorvanLoad(nHandle=0, nTarget=0, szFileName=\"" + sName +
+                    "\", nMode=1) -> nStatus=-2"] = 0;
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0)
+        {
+            setenv("ZORVAN_SIM_TRACE", sTrace.c_str(), 1);
+            SimResetForTests();
+            short nStatus;
+            for (int n = 0; n < nLines; n++)
+                ZorvanLoad(0, 0, sName.c_str(), 1, &nStatus);
+            _exit(0);
+        }
+        vChildren.push_back(pid);
+    }
+    for (pid_t pid : vChildren)
+    {
+        int nWait = 0;
+        ASSERT_EQ(waitpid(pid, &nWait, 0), pid);
+        EXPECT_TRUE(WIFEXITED(nWait) && WEXITSTATUS(nWait) == 0);
+    }
+    std::ifstream in(sTrace);
+    for (std::string sLine; std::getline(in, sLine);)
+    {
+        auto it = mapExpected.find(sLine);
+        ASSERT_NE(it, mapExpected.end()) << "torn line of " << sLine.size() << " bytes";
+        it->second++;
+    }
+    for (const auto &expected : mapExpected)
+        EXPECT_EQ(expected.second, nLines) << expected.first.size() << "-byte lines";
+}
+
+/* Runs in a child process with standard input and output closed. */
+[[noreturn]] void TraceWithStandardStreamsClosed(const std::string &sTrace)
+{
+    close(0);
+    close(1);
+    setenv("ZORVAN_SIM_TRACE", sTrace.c_str(), 1);
+    SimResetForTests();
+    short nHandle = 0, nStatus = 0;
+    ZorvanInitialize(7, &nHandle, &nStatus);
+    bool bStillClosed = fcntl(0, F_GETFD) < 0 && fcntl(1, F_GETFD) < 0;
+    std::ifstream in(sTrace);
+    std::string sLine;
+    std::getline(in, sLine);
+    fprintf(stderr, "trace: %s\n", sLine.c_str());
+    _exit(bStillClosed ? 0 : 1);
+}
+
+TEST_F(SimFiles, TraceNeverTakesTheStandardDescriptors)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(TraceWithStandardStreamsClosed(sDir + "/trace.log"), testing::ExitedWithCode(0),
+                "trace: ZorvanInitialize\\(nSlot=7\\) -> \\*pnHandle=1, nStatus=0");
+}
+
+TEST_F(SimFiles, UnusableTracePathsWarnOnceAndTheRunGoesOnUntraced)
+{
+    std::string sFifo = sDir + "/trace.fifo", sMissing = sDir + "/no/such/trace.log";
+    ASSERT_EQ(mkfifo(sFifo.c_str(), 0600), 0);
+    const struct
+    {
+        std::string sPath;
+        std::string sWarning;
+    } aCases[] = {
+        {sFifo, "ignoring ZORVAN_SIM_TRACE=\"" + sFifo +
+                    "\": cannot open it for appending: No such device or address"},
+        {"/dev/full",
+         "ZORVAN_SIM_TRACE=\"/dev/full\": cannot write to it: No space left on device; tracing "
+         "stops"},
+        {sMissing, "ignoring ZORVAN_SIM_TRACE=\"" + sMissing +
+                       "\": cannot open it for appending: No such file or directory"},
+    };
+    for (const auto &c : aCases)
+    {
+        setenv("ZORVAN_SIM_TRACE", c.sPath.c_str(), 1);
+        testing::internal::CaptureStderr();
+        SimResetForTests();
+        short nHandle = Open(7), nStatus = -99, nType = 0;
+        for (int n = 0; n < 3; n++)
+        {
+            ZorvanGetBoardType(nHandle, &nType, &nStatus);
+            EXPECT_EQ(nStatus, 0);
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "ZORVAN sim: " + c.sWarning + "\n");
+    }
+}
+
+TEST_F(Sim, TraceToStandardErrorKeepsWorking)
+{
+    setenv("ZORVAN_SIM_TRACE", "/dev/stderr", 1);
+    testing::internal::CaptureStderr();
+    SimResetForTests();
+    Open(7);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "ZorvanInitialize(nSlot=7) -> *pnHandle=1, nStatus=0\n");
+}
+
+} // namespace
