@@ -46,13 +46,15 @@ struct Outcome
 
 const short ZV_BAD_HANDLE = -2;
 
-/* The text of a call on handle 0 after the open of slot 7 failed with
+/* The text of a call on handle 0 after the open of nSlot failed with
    nStatus: it names that open (-1 is the board's "no board" status). */
-std::string BadHandleText(short nStatus)
+std::string BadHandleText(int nSlot, short nStatus)
 {
+    std::string sSlot = "slot " + std::to_string(nSlot);
     if (nStatus == -1)
-        return "Invalid board handle 0: no board answered at slot 7";
-    return "Invalid board handle 0: opening slot 7 failed with status " + std::to_string(nStatus);
+        return "Invalid board handle 0: no board answered at " + sSlot;
+    return "Invalid board handle 0: opening " + sSlot + " failed with status " +
+           std::to_string(nStatus);
 }
 
 int ExitCodeOf(int nStatus)
@@ -101,7 +103,7 @@ std::vector<std::string> Names(const std::vector<Call> &aCalls, size_t nCount)
    checked ends the run. sOkOut is what a run whose calls all passed
    their checks prints before the closing line. */
 Outcome Linear(const std::vector<Call> &aCalls, size_t k, short nStatus,
-               const std::string &sOkOut = "")
+               const std::string &sOkOut = "", int nSlot = 7)
 {
     for (size_t n = k; n <= aCalls.size(); ++n)
     {
@@ -111,7 +113,7 @@ Outcome Linear(const std::vector<Call> &aCalls, size_t k, short nStatus,
         if (aCalls[n - 1].bChecked)
             return Aborted(Names(aCalls, n),
                            bInjected ? InjectedText(aCalls[n - 1].szName, nStatus)
-                                     : BadHandleText(nStatus),
+                                     : BadHandleText(nSlot, nStatus),
                            bInjected ? nStatus : ZV_BAD_HANDLE);
     }
     short nLast = k == aCalls.size() ? nStatus : (k == 1 ? ZV_BAD_HANDLE : 0);
@@ -254,8 +256,9 @@ struct Operation
 
 Outcome Expect(const Operation &operation, size_t k, short nStatus)
 {
-    return operation.pfnExpect ? operation.pfnExpect(k, nStatus)
-                               : Linear(*operation.paCalls, k, nStatus);
+    return operation.pfnExpect
+               ? operation.pfnExpect(k, nStatus)
+               : Linear(*operation.paCalls, k, nStatus, "", std::stoi(operation.asArgs[0]));
 }
 
 const std::vector<std::string> FAST_EVENTS = {"ZORVAN_SIM_EVENT_DELIVERY=wait",

@@ -479,11 +479,13 @@ TEST_F(Sim, MemoryIsMappedOnlyWhenTouched)
 /* Runs in a child process whose address space is too small for 1 GiB. */
 [[noreturn]] void ReadMemoryUnderAddressLimit()
 {
-    struct rlimit limit = {256ULL << 20, 256ULL << 20};
-    setrlimit(RLIMIT_AS, &limit);
     short nHandle = 0, nStatus = 0, nTextStatus = 0;
     uint32_t dwData = 0;
+    /* The board is opened first: a sanitizer's allocator may need fresh
+       address space for the board's state. */
     ZorvanInitialize(7, &nHandle, &nStatus);
+    struct rlimit limit = {256ULL << 20, 256ULL << 20};
+    setrlimit(RLIMIT_AS, &limit);
     ZorvanReadMemory(nHandle, 0, &dwData, 4, &nStatus);
     char szText[128];
     ZorvanGetErrorString(nStatus, szText, sizeof szText, &nTextStatus);
