@@ -119,7 +119,7 @@ same_as_simulated() {
 
 env_extra=(LD_LIBRARY_PATH="$standin")
 same_as_simulated summary "$launcher" 7 SUM
-[ "$nExit" -eq 0 ] && grep -q '^Board Summary: QT720' "$work/summary.out" ||
+[ "$nExit" -eq 0 ] && grep -q '^Board Summary: Simulated QT720' "$work/summary.out" ||
   fail "the launcher ahead of LD_LIBRARY_PATH: exit $nExit, $(cat "$work/summary.out")"
 
 env_extra=()
