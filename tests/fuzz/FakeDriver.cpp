@@ -13,7 +13,8 @@
  * name % 50) per query; an empty name fails to open (-9), a name starting
  * with '~' jumps to 101 and one starting with '=' stalls at 30. Waits
  * succeed while the event is enabled, and on odd slots also call the
- * callback, as a driver that does both would.
+ * callback, as a driver that does both would; on slots 48 to 63 the board
+ * falls silent after four waits, which then time out.
  *
  * Arguments that the program must never pass (null pointers, widths and
  * sizes other than the fixed ones, negative counts) abort the fuzzer.
@@ -56,6 +57,7 @@ struct FakeBoard
     bool bEventEnabled = false;
     ZORVAN_EVENT_CALLBACK pfnCallback = nullptr;
     int nParam = 0;
+    int nWaits = 0;
 };
 
 FakeBoard g_board;
@@ -342,7 +344,9 @@ int ZORVAN_CALL ZorvanWaitOnEvent(int nHandle, int nEvent, int nTimeout, short *
         return 0;
     Require(nEvent == 1, "ZorvanWaitOnEvent", "an event other than 1");
     Require(nTimeout == 1000 || nTimeout == 10000, "ZorvanWaitOnEvent", "an unusual time-out");
-    if (!g_board.bEventEnabled)
+    const int SILENT_FROM_SLOT = 48, WAITS_BEFORE_SILENCE = 4;
+    if (!g_board.bEventEnabled ||
+        (g_board.nSlot >= SILENT_FROM_SLOT && ++g_board.nWaits > WAITS_BEFORE_SILENCE))
     {
         *pnStatus = ST_TIMEOUT;
         return 0;

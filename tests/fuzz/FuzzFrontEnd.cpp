@@ -99,7 +99,19 @@ void CheckReturned(int nExitCode)
     Expect(EndsWith(g_sOut, ")\r\n"), "output after the closing line", nExitCode);
     bool bCompareFailed = g_sOut.find("Compare Failed: ") != std::string::npos;
     if (bShortfall)
+    {
         Expect(!bCompareFailed, "a compare failure in INTERRUPT", nExitCode);
+        /* The count named is the count printed, and short of the target. */
+        int nCount = -1, nTarget = -1;
+        Expect(sscanf(g_asBoxes[0].c_str(), "INTERRUPT counted %d of %d events", &nCount,
+                      &nTarget) == 2 &&
+                   nCount < nTarget && (nTarget == 10 || nTarget == 100),
+               "a shortfall box without its count and target", nExitCode);
+        size_t nLines = 0;
+        for (size_t n = 0; (n = g_sOut.find("Interrupt received #", n)) != std::string::npos; ++n)
+            ++nLines;
+        Expect(nLines == (size_t)nCount, "a shortfall box whose count was not printed", nExitCode);
+    }
     else if (nExitCode == 2)
         Expect(bCompareFailed && nStatus == 0, "exit code 2 without a compare failure", nExitCode);
     else if (nStatus == 0)
