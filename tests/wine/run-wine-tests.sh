@@ -14,6 +14,9 @@
 # shape and at the end, "N passed, M failed"; exits non-zero when a case
 # fails or a build or Wine cannot start.
 #
+# WINE64 and WINE32 name the Wine commands (default: wine64 or wine, and
+# wine); ZORVAN_WINE_JOBS the build's parallel jobs (default 5).
+#
 # Wine gets one prefix per architecture in the build folder (created on
 # first use, which takes a few seconds), no display (a message box then
 # returns at once, so nothing waits for an operator) and no debug output
