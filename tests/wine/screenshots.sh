@@ -101,8 +101,10 @@ shoot()
         echo "no steady box on the screen for $szName" >&2
         return 1
     }
-    # Few grey levels keep the file small.
-    convert "$WORK_DIR/screen.png" -trim +repage -colorspace Gray -colors 16 "PNG8:$OUT_DIR/$szName.png"
+    # Few grey levels keep the file small; no time stamps, so that the same
+    # box gives the same file.
+    convert "$WORK_DIR/screen.png" -trim +repage -colorspace Gray -colors 16 -strip \
+        -define png:exclude-chunks=date,time "PNG8:$OUT_DIR/$szName.png"
     echo "$OUT_DIR/$szName.png: $(convert "$OUT_DIR/$szName.png" -format '%wx%h' info:)," \
         "$(wc -c <"$OUT_DIR/$szName.png") bytes"
 }
