@@ -149,21 +149,23 @@ short ReportedType(const SimState &st, const Board &board)
     return st.ctl.bTypeOverride ? st.ctl.nTypeOverride : g_aModels[board.nModel].nType;
 }
 
+static std::string Named(const std::string &sFile, const char *szPrefix, const char *szAbsent)
+{
+    return sFile.empty() ? szAbsent : FormatText("%s\"%s\"", szPrefix, sFile.c_str());
+}
+
 /* "Simulated " first, so that no run can take it for a real board. */
-std::string Summary(const SimState &st, const Board &board)
+std::string Summary(const SimState &st, const Board &board, const BoardState &state)
 {
     const Model &model = g_aModels[board.nModel];
-    std::string sLoaded = "no configuration loaded";
-    if (board.load.bHaveLoaded)
-        sLoaded =
-            FormatText("configuration: %s \"%s\"", board.load.nTarget == 0 ? "volatile" : "EEPROM",
-                       board.load.sFile.c_str());
     return FormatText(
-        "Simulated %s (type %d) %s %s, serial ZQ%s-%04X, %llu MiB memory, %s, I/O bank bypass "
-        "0x%02x",
+        "Simulated %s (type %d) %s %s, serial ZQ%s-%04X, %llu MiB memory, %s, %s, I/O bank "
+        "bypass 0x%02x",
         model.szName, ReportedType(st, board), LocationPreposition(board.nSlot),
         Location(board.nSlot).c_str(), model.szName + 2, (unsigned)board.nSlot & 0xffffu,
-        (unsigned long long)(model.qwMemoryBytes >> 20), sLoaded.c_str(), board.byBypass);
+        (unsigned long long)(model.qwMemoryBytes >> 20),
+        Named(state.sFpga, "FPGA configuration ", "no FPGA configuration").c_str(),
+        Named(state.sEeprom, "EEPROM ", "EEPROM empty").c_str(), state.byBypass);
 }
 
 } // namespace zsim

@@ -70,6 +70,21 @@ void StartLoad(SimState &st, Board &board, int nTarget, const char *szFileName)
     load.tStart = Clock::now();
     load.nDurationMs = nTarget == 0 ? st.ctl.nLoadVolatileMs : st.ctl.nLoadEepromMs;
     load.nQueries = 0;
+    load.bCompleted = false;
+    KeepLoadStarted(st, board, nTarget);
+}
+
+/* The board keeps a load once a query has seen it complete. */
+static short Answer(SimState &st, Board &board, short nPercent, short *pnPercent)
+{
+    *pnPercent = nPercent;
+    LoadState &load = board.load;
+    if (nPercent == 100 && !load.bCompleted)
+    {
+        load.bCompleted = true;
+        KeepLoadCompleted(st, board, load.nTarget, load.sFile);
+    }
+    return ZV_OK;
 }
 
 short QueryLoad(SimState &st, Board &board, short *pnPercent)
@@ -83,9 +98,9 @@ short QueryLoad(SimState &st, Board &board, short *pnPercent)
     {
         size_t nEntry = load.nQueries < vScript.size() ? load.nQueries : vScript.size() - 1;
         load.nQueries++;
-        *pnPercent = vScript[nEntry].nPercent;
         if (vScript[nEntry].nStatus == 0)
-            return ZV_OK;
+            return Answer(st, board, vScript[nEntry].nPercent, pnPercent);
+        *pnPercent = vScript[nEntry].nPercent;
         return Fail(vScript[nEntry].nStatus,
                     FormatText("Load status scripted by ZORVAN_SIM_LOAD_SCRIPT (entry %zu, status "
                                "%d) on %s",
@@ -98,8 +113,7 @@ short QueryLoad(SimState &st, Board &board, short *pnPercent)
     long long llPercent = 100;
     if (load.nDurationMs > 0 && llElapsed < load.nDurationMs)
         llPercent = llElapsed * 100 / load.nDurationMs;
-    *pnPercent = (short)llPercent;
-    return ZV_OK;
+    return Answer(st, board, (short)llPercent, pnPercent);
 }
 
 } // namespace zsim

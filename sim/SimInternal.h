@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "ChassisState.h"
 #include "SimPlatform.h"
 #include "SimStatus.h"
 #include "driver/Zorvan.h"
@@ -67,6 +68,7 @@ struct LoadState
     Clock::time_point tStart;
     int nDurationMs = 0;
     size_t nQueries = 0;
+    bool bCompleted = false; /* a query saw 100: kept */
 };
 
 struct Board
@@ -76,7 +78,8 @@ struct Board
     short nHandle = 0;
     uint32_t adwRegisters[REGISTER_SPACE_BYTES / 4] = {};
     uint32_t *pdwMemory = nullptr; /* mapped on first touch */
-    uint8_t byBypass = 0;
+    BoardState state;              /* kept between runs: see ChassisState.h */
+    bool bStateRead = false;
     LoadState load;
     bool bEventEnabled = false;
     ZORVAN_EVENT_CALLBACK pfnCallback = nullptr;
@@ -166,6 +169,7 @@ struct SimState
     uint64_t qwEventThread = 0;   /* a thread started under another number ends */
     std::thread::id idInCallback; /* the thread running a callback, if any */
     uint64_t qwMappedBytes = 0;
+    ChassisStore store;
 
     /* Fixed storage: a failure is recorded also when no memory is left. */
     std::mutex mtxError;
@@ -200,7 +204,7 @@ uint64_t MemoryBytes(const Board &board);
 void FreeAllBoards(SimState &st);
 void AfterRegisterWrite(SimState &st, Board &board, int nIndex, uint32_t dwOld);
 short ReportedType(const SimState &st, const Board &board);
-std::string Summary(const SimState &st, const Board &board);
+std::string Summary(const SimState &st, const Board &board, const BoardState &state);
 
 /* Events.cpp (st.mtx held unless said otherwise) */
 void SchedulePulse(SimState &st, Board &board);

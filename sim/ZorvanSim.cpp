@@ -478,6 +478,7 @@ void SimResetForTests()
         qwCalls = 0;
     st.qwAnyCalls = 0;
     st.bHaveOpened = false;
+    CloseChassisStore(&st.store);
     {
         std::lock_guard<std::mutex> lkError(st.mtxError);
         st.bHaveFailure = false;
@@ -729,7 +730,7 @@ ZORVAN_API int ZORVAN_CALL ZorvanGetBoardSummary(int nHandle, char *szSummary, i
                                    FormatText("Summary buffer size %d is not positive", nSize));
                            else
                            {
-                               sSummary = Summary(st, *pBoard);
+                               sSummary = Summary(st, *pBoard, CurrentBoardState(st, *pBoard));
                                nStatus = ZV_OK;
                            }
                        }
@@ -908,7 +909,7 @@ ZORVAN_API int ZORVAN_CALL ZorvanSetExpansionBoardBypass(int nHandle, int nValue
                         Fail(ZV_BAD_ARGUMENT,
                              FormatText("I/O bank bypass value %d is outside 0 to 255", nValue));
                 else
-                    pBoard->byBypass = (uint8_t)nValue;
+                    KeepBypass(st, *pBoard, (uint8_t)nValue);
             }
             return call.Finish(pnStatus, nStatus);
         });

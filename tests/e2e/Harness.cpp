@@ -10,6 +10,7 @@
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <grp.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -118,6 +119,9 @@ std::vector<char *> PointerVector(std::vector<std::string> &asTexts)
         if (setrlimit(RLIMIT_AS, &limit) != 0)
             _exit(126);
     }
+    if (options.nUser >= 0 && (setgroups(0, nullptr) != 0 || setgid((gid_t)options.nUser) != 0 ||
+                               setuid((uid_t)options.nUser) != 0))
+        _exit(126);
     execve(apszArgv[0], apszArgv, apszEnv);
     _exit(127);
 }
@@ -127,11 +131,25 @@ std::vector<char *> PointerVector(std::vector<std::string> &asTexts)
 RunResult RunProgram(const std::vector<std::string> &asArgs, const std::vector<std::string> &asEnv,
                      const RunOptions &options)
 {
-    std::vector<std::string> asArgv{g_szProgram};
+    return RunCommand(g_szProgram, asArgs, asEnv, options);
+}
+
+RunResult RunCommand(const std::string &sPath, const std::vector<std::string> &asArgs,
+                     const std::vector<std::string> &asEnv, const RunOptions &options)
+{
+    std::vector<std::string> asArgv{sPath};
     asArgv.insert(asArgv.end(), asArgs.begin(), asArgs.end());
     const char *szPath = getenv("PATH");
     std::vector<std::string> asEnvp{std::string("PATH=") + (szPath ? szPath : ""), "LC_ALL=C"};
     asEnvp.insert(asEnvp.end(), asEnv.begin(), asEnv.end());
+    /* No test shares the simulated chassis with another, or with the
+       user's own runs: a test that wants kept state names its folder. */
+    if (std::none_of(asEnv.begin(), asEnv.end(),
+                     [](const std::string &s) {
+                         return s.compare(0, sizeof "ZORVAN_SIM_STATE=" - 1, "ZORVAN_SIM_STATE=") ==
+                                0;
+                     }))
+        asEnvp.push_back("ZORVAN_SIM_STATE=none");
     std::vector<char *> apszArgv = PointerVector(asArgv);
     std::vector<char *> apszEnv = PointerVector(asEnvp);
 

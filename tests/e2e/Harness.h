@@ -52,12 +52,19 @@ struct RunOptions
     TerminalUse terminal = TERMINAL_NONE;
     /* Typed on the terminal before the child starts. */
     std::string sTerminalInput;
+    /* -1: the caller's user; else the child runs as this user and group. */
+    int nUser = -1;
 };
 
 /* Runs the program with the arguments after argv[0] and an environment of
-   the caller's PATH, LC_ALL=C and asEnv ("NAME=value") alone, standard
-   input /dev/null. A child that outlives the time-out is killed. */
+   the caller's PATH, LC_ALL=C and asEnv ("NAME=value") alone, with
+   ZORVAN_SIM_STATE=none unless asEnv sets it, standard input /dev/null. A child that outlives the
+   time-out is killed. */
 RunResult RunProgram(const std::vector<std::string> &asArgs, const std::vector<std::string> &asEnv,
+                     const RunOptions &options = RunOptions());
+/* The same for another program of the build. */
+RunResult RunCommand(const std::string &sPath, const std::vector<std::string> &asArgs,
+                     const std::vector<std::string> &asEnv,
                      const RunOptions &options = RunOptions());
 
 /* A fresh folder under the system's temporary folder, removed with all it

@@ -674,7 +674,8 @@ TEST_F(SimFiles, LoadProgressRisesToExactly100)
     short nStatus;
     ZorvanGetBoardSummary(1, szSummary, sizeof szSummary, &nStatus);
     EXPECT_STREQ(szSummary, "Simulated QT720 (type 3) in slot 7, serial ZQ720-0007, 1024 MiB "
-                            "memory, configuration: EEPROM \"design.svf\", I/O bank bypass 0x00");
+                            "memory, FPGA configuration \"design.svf\", EEPROM \"design.svf\", "
+                            "I/O bank bypass 0x00");
 }
 
 TEST_F(SimFiles, LoadScriptAnswersQueryByQuery)
@@ -807,7 +808,7 @@ TEST_F(Sim, SummaryAndBypass)
     ZorvanGetBoardSummary(nHandle, szSummary, sizeof szSummary, &nStatus);
     EXPECT_EQ(nStatus, 0);
     EXPECT_STREQ(szSummary, "Simulated QT410 (type 1) at address 0x60c, serial ZQ410-060C, 64 MiB "
-                            "memory, no configuration loaded, I/O bank bypass 0xa5");
+                            "memory, no FPGA configuration, EEPROM empty, I/O bank bypass 0xa5");
     ZorvanGetBoardSummary(nHandle, szSummary, 6, &nStatus);
     EXPECT_EQ(nStatus, 0);
     EXPECT_STREQ(szSummary, "Simul");

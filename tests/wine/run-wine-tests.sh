@@ -101,6 +101,9 @@ fi
 export WINEPREFIX="$BUILD_ROOT/wineprefix-$WINE_ARCH"
 export WINEARCH=$WINE_ARCH
 export WINEDEBUG=-all
+# Every case starts with a fresh simulated chassis and keeps nothing; the
+# case of two runs sharing a chassis names its own folder.
+export ZORVAN_SIM_STATE=none
 # No Mono or Gecko download offers while the prefix is made.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
@@ -342,7 +345,7 @@ check_imports()
 USAGE_START='This example shows how to use the QT410/QT720/e:\r\nUsage:\r\nZorvanExampleC <slot|address> <operation> <[parameter]>\r\n'
 DONE='FPGA Done (Status=0)\r\n'
 INTERRUPT_OUT="$(for i in $(seq 1 10); do printf 'Interrupt received #%d\\r\\n' "$i"; done)$DONE"
-SUM_OUT="Board Summary: Simulated QT720 (type 3) in slot 7, serial ZQ720-0007, 1024 MiB memory, no configuration loaded, I/O bank bypass 0x00.\n$DONE"
+SUM_OUT="Board Summary: Simulated QT720 (type 3) in slot 7, serial ZQ720-0007, 1024 MiB memory, no FPGA configuration, EEPROM empty, I/O bank bypass 0x00.\n$DONE"
 
 check_imports
 
@@ -350,7 +353,7 @@ begin "SUM on slot 7" 0
 out "$SUM_OUT"
 trace <<'EOF'
 ZorvanInitialize(nSlot=7) -> *pnHandle=1, nStatus=0
-ZorvanGetBoardSummary(nHandle=1, szSummary=<buffer>, nSize=512) -> szSummary="Simulated QT720 (type 3) in slot 7, serial ZQ720-0007, 1024 MiB memory, no configuration loaded, I/O bank bypass 0x00", nStatus=0
+ZorvanGetBoardSummary(nHandle=1, szSummary=<buffer>, nSize=512) -> szSummary="Simulated QT720 (type 3) in slot 7, serial ZQ720-0007, 1024 MiB memory, no FPGA configuration, EEPROM empty, I/O bank bypass 0x00", nStatus=0
 EOF
 run 7 SUM
 

@@ -1,0 +1,177 @@
+/*
+ * ChassisCommand.cpp - ZorvanSimChassis: shows, power-cycles and resets
+ * the simulated chassis whose boards keep their state between runs.
+ *
+ * It links the simulated board's code in statically, so it reads the
+ * chassis (ZORVAN_SIM_BOARDS) and the state folder (ZORVAN_SIM_STATE)
+ * exactly as the library does. Exit code 0 on success, 1 on a bad
+ * command line or a state it cannot read or change.
+ */
+#include <errno.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+
+#include "SimInternal.h"
+
+using namespace zsim;
+
+static const char USAGE[] =
+    "Usage: ZorvanSimChassis status\n"
+    "       ZorvanSimChassis power-cycle [SLOT]\n"
+    "       ZorvanSimChassis reset\n"
+    "       ZorvanSimChassis --help\n"
+    "\n"
+    "The simulated chassis keeps each board's FPGA configuration, EEPROM content and\n"
+    "I/O bank bypass between runs, in the folder that ZORVAN_SIM_STATE names (none:\n"
+    "nothing is kept). Default: $XDG_RUNTIME_DIR/zorvan-sim, else\n"
+    "/tmp/zorvan-sim-<uid>; on Windows %LOCALAPPDATA%\\ZorvanSim. ZORVAN_SIM_BOARDS\n"
+    "says which model sits in which slot.\n"
+    "\n"
+    "  status              every board: slot, model, FPGA configuration, EEPROM, bypass\n"
+    "  power-cycle [SLOT]  switch one board (SLOT decimal, 0x hex or 0 octal) or the\n"
+    "                      whole chassis off and on: the volatile configuration and the\n"
+    "                      bypass are lost; the FPGA takes the EEPROM's configuration\n"
+    "  reset               factory state: every EEPROM empty, no configuration, bypass 0\n";
+
+static int Fail(const std::string &sMessage)
+{
+    fprintf(stderr, "ZorvanSimChassis: %s\n", sMessage.c_str());
+    return 1;
+}
+
+static int BadCommandLine(const std::string &sMessage)
+{
+    fprintf(stderr, "ZorvanSimChassis: %s\n\n%s", sMessage.c_str(), USAGE);
+    return 1;
+}
+
+/* The program's slot forms, and only what the chassis can hold. */
+static bool ParseSlot(const char *szSlot, int *pnSlot)
+{
+    char *pEnd = nullptr;
+    errno = 0;
+    long lSlot = strtol(szSlot, &pEnd, 0);
+    if (!*szSlot || *pEnd != '\0' || errno != 0 || lSlot < 0 || lSlot > 32767)
+        return false;
+    *pnSlot = (int)lSlot;
+    return true;
+}
+
+static std::string Shown(const std::string &sFile, const char *szAbsent)
+{
+    return sFile.empty() ? szAbsent : "\"" + sFile + "\"";
+}
+
+static int ShowStatus(const Controls &ctl, const ChassisStore &store)
+{
+    if (store.bKept)
+        printf("Chassis state kept in %s\n", store.folder.sPath.c_str());
+    else
+        printf("Chassis state not kept (ZORVAN_SIM_STATE=none): every run starts at power-on\n");
+    printf("%-14s %-7s %-32s %-32s %s\n", "SLOT", "MODEL", "FPGA CONFIGURATION", "EEPROM",
+           "BYPASS");
+    int nExit = 0;
+    for (const auto &entry : ctl.mapChassis)
+    {
+        BoardState state;
+        std::string sProblem;
+        if (!ReadBoardState(store, entry.first, entry.second, &state, &sProblem))
+            nExit = Fail(sProblem);
+        printf("%-14s %-7s %-32s %-32s 0x%02x\n", Location(entry.first).c_str(),
+               g_aModels[entry.second].szName, Shown(state.sFpga, "none").c_str(),
+               Shown(state.sEeprom, "empty").c_str(), state.byBypass);
+    }
+    return nExit;
+}
+
+static int PowerCycle(const Controls &ctl, ChassisStore &store, int nOnly)
+{
+    if (!store.bKept)
+    {
+        printf("Nothing to power-cycle: with ZORVAN_SIM_STATE=none every run powers up a fresh "
+               "chassis\n");
+        return 0;
+    }
+    if (nOnly >= 0 && !ctl.mapChassis.count(nOnly))
+        return Fail("no board in " + Location(nOnly) + " (ZORVAN_SIM_BOARDS sets the chassis)");
+    for (const auto &entry : ctl.mapChassis)
+    {
+        if (nOnly >= 0 && entry.first != nOnly)
+            continue;
+        BoardState state;
+        std::string sProblem, sDamage;
+        bool bChanged = ChangeBoardState(store, entry.first, entry.second, PowerOn, &state,
+                                         &sProblem, &sDamage);
+        std::string sBoard =
+            FormatText("%s %s %s", g_aModels[entry.second].szName, entry.first >= 256 ? "at" : "in",
+                       Location(entry.first).c_str());
+        if (!sDamage.empty())
+            fprintf(stderr, "ZorvanSimChassis: %s; %s starts as at power-on\n", sDamage.c_str(),
+                    sBoard.c_str());
+        if (!bChanged)
+            return Fail("cannot power-cycle " + sBoard + " in " + store.folder.sPath + ": " +
+                        sProblem);
+        printf("Power-cycled %s: %s\n", sBoard.c_str(),
+               state.sFpga.empty()
+                   ? "no FPGA configuration"
+                   : ("FPGA configured from the EEPROM with \"" + state.sFpga + "\"").c_str());
+    }
+    return 0;
+}
+
+int main(int argc, char *argv[])
+{
+    if (argc < 2)
+        return BadCommandLine("no command given");
+    std::string sCommand = argv[1];
+    if (sCommand == "--help" || sCommand == "-h")
+    {
+        fputs(USAGE, stdout);
+        return 0;
+    }
+    int nSlot = -1;
+    if (sCommand == "power-cycle" && argc == 3)
+    {
+        if (!ParseSlot(argv[2], &nSlot))
+            return BadCommandLine(std::string("\"") + argv[2] +
+                                  "\" is not a slot: decimal, 0x hex or 0 octal, 0 to 32767");
+    }
+    else if (sCommand != "status" && sCommand != "power-cycle" && sCommand != "reset")
+        return BadCommandLine("unknown command \"" + sCommand + "\"");
+    else if (argc > 2)
+        return BadCommandLine("too many arguments for " + sCommand);
+
+    SimState &st = State();
+    Controls ctl;
+    {
+        std::lock_guard<std::mutex> lk(st.mtx);
+        ReadControls(st);
+        ctl = st.ctl;
+    }
+    ChassisStore store;
+    std::string sWarning;
+    if (!OpenChassisStore(&store, &sWarning))
+        return Fail(sWarning);
+
+    int nExit = 0;
+    if (sCommand == "status")
+        nExit = ShowStatus(ctl, store);
+    else if (sCommand == "power-cycle")
+        nExit = PowerCycle(ctl, store, nSlot);
+    else
+    {
+        std::string sProblem;
+        if (!ForgetAllBoardStates(store, &sProblem))
+            nExit = Fail("cannot reset the chassis in " + store.folder.sPath + ": " + sProblem);
+        else if (store.bKept)
+            printf("Chassis in %s back to its factory state\n", store.folder.sPath.c_str());
+        else
+            printf("Nothing to reset: with ZORVAN_SIM_STATE=none every run starts with a factory "
+                   "chassis\n");
+    }
+    CloseChassisStore(&store);
+    return nExit;
+}

@@ -1,0 +1,374 @@
+/*
+ * ChassisState.cpp - the boards' kept state: the folder, the text of a
+ * board's file, and the read-change-write of one board under its lock.
+ *
+ * A board's file, for a person to read:
+ *
+ *     ZORVAN simulated board state 1
+ *     slot 7
+ *     model QT720
+ *     fpga "ZORVANExample-Tutorial.svf"
+ *     eeprom empty
+ *     bypass 0x00
+ *
+ * It is replaced whole (temporary file, then rename), so a reader sees the
+ * old or the new text and a run killed at any point leaves one of them.
+ */
+#include "ChassisState.h"
+
+#include <ctype.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <vector>
+
+#include "SimInternal.h"
+
+namespace zsim
+{
+
+static const int FORMAT_VERSION = 1;
+static const char FORMAT_HEADER[] = "ZORVAN simulated board state ";
+
+void PowerOn(BoardState &state)
+{
+    state.sFpga = state.sEeprom;
+    state.byBypass = 0;
+}
+
+bool OpenChassisStore(ChassisStore *pStore, std::string *psWarning)
+{
+    pStore->bOpen = true;
+    pStore->bKept = false;
+    const char *szDie = getenv("ZORVAN_SIM_STATE_DIE_BEFORE_RENAME");
+    pStore->bDieBeforeRename = szDie && !strcmp(szDie, "1");
+    const char *szFolder = getenv("ZORVAN_SIM_STATE");
+    if (szFolder && !strcmp(szFolder, "none"))
+        return true;
+    bool bDefault = !szFolder || !*szFolder;
+    std::string sFolder = bDefault ? DefaultStateFolder() : std::string(szFolder);
+    std::string sWhy;
+    if (sFolder.empty())
+        sWhy = "the host names no per-user folder";
+    else if (OpenStateFolder(sFolder, bDefault, &pStore->folder, &sWhy))
+    {
+        pStore->bKept = true;
+        return true;
+    }
+    *psWarning = FormatText("not keeping the chassis state in %s%s: %s",
+                            bDefault ? "" : "ZORVAN_SIM_STATE=", sFolder.c_str(), sWhy.c_str());
+    return false;
+}
+
+void CloseChassisStore(ChassisStore *pStore)
+{
+    CloseStateFolder(&pStore->folder);
+    *pStore = ChassisStore();
+}
+
+/* Slots below 256 are the Windows slot numbers, the others Linux
+   bus/device addresses, named as the summary names them. */
+static std::string FileStem(int nSlot)
+{
+    return nSlot >= 256 ? FormatText("address-0x%x", nSlot) : FormatText("slot-%d", nSlot);
+}
+
+std::string StateFileName(int nSlot)
+{
+    return FileStem(nSlot) + ".txt";
+}
+
+int SlotOfStateFile(const std::string &sName)
+{
+    for (int nSlot : {0, 256})
+    {
+        const char *szPrefix = nSlot ? "address-0x" : "slot-";
+        size_t nPrefix = strlen(szPrefix);
+        if (sName.compare(0, nPrefix, szPrefix) != 0)
+            continue;
+        char *pEnd = nullptr;
+        long lSlot = strtol(sName.c_str() + nPrefix, &pEnd, nSlot ? 16 : 10);
+        if (lSlot >= 0 && lSlot <= 32767 && pEnd != sName.c_str() + nPrefix &&
+            StateFileName((int)lSlot) == sName)
+            return (int)lSlot;
+    }
+    return -1;
+}
+
+/* A file name in double quotes: quote, backslash, control and non-ASCII
+   bytes as escapes, so that any name stays on its line. */
+static std::string Quote(const std::string &sName)
+{
+    std::string s = "\"";
+    for (unsigned char c : sName)
+        if (c == '"' || c == '\\')
+            s += std::string("\\") + (char)c;
+        else if (c < 0x20 || c >= 0x7f)
+            s += FormatText("\\x%02x", c);
+        else
+            s += (char)c;
+    return s + "\"";
+}
+
+static bool Unquote(const std::string &sText, std::string *psName)
+{
+    if (sText.size() < 2 || sText.front() != '"' || sText.back() != '"')
+        return false;
+    psName->clear();
+    for (size_t n = 1; n + 1 < sText.size(); n++)
+    {
+        char c = sText[n];
+        if (c == '"')
+            return false;
+        if (c != '\\')
+        {
+            *psName += c;
+            continue;
+        }
+        if (n + 2 >= sText.size())
+            return false;
+        char cNext = sText[++n];
+        if (cNext == '"' || cNext == '\\')
+            *psName += cNext;
+        else if (cNext == 'x' && n + 3 < sText.size() && isxdigit((unsigned char)sText[n + 1]) &&
+                 isxdigit((unsigned char)sText[n + 2]))
+        {
+            *psName += (char)strtol(sText.substr(n + 1, 2).c_str(), nullptr, 16);
+            n += 2;
+        }
+        else
+            return false;
+    }
+    return !psName->empty();
+}
+
+std::string FormatBoardState(int nSlot, int nModel, const BoardState &state)
+{
+    return FormatText("%s%d\nslot %d\nmodel %s\n", FORMAT_HEADER, FORMAT_VERSION, nSlot,
+                      g_aModels[nModel].szName) +
+           "fpga " + (state.sFpga.empty() ? "none" : Quote(state.sFpga)) + "\neeprom " +
+           (state.sEeprom.empty() ? "empty" : Quote(state.sEeprom)) +
+           FormatText("\nbypass 0x%02x\n", state.byBypass);
+}
+
+/* The value after "KEY " on line nLine, or false. */
+static bool Field(const std::vector<std::string> &vLines, size_t nLine, const char *szKey,
+                  std::string *psValue)
+{
+    std::string sPrefix = std::string(szKey) + " ";
+    if (vLines[nLine].compare(0, sPrefix.size(), sPrefix) != 0)
+        return false;
+    *psValue = vLines[nLine].substr(sPrefix.size());
+    return true;
+}
+
+static bool ParseName(const std::string &sValue, const char *szAbsent, std::string *psName)
+{
+    if (sValue == szAbsent)
+    {
+        psName->clear();
+        return true;
+    }
+    return Unquote(sValue, psName);
+}
+
+std::string ParseBoardState(const std::string &sText, int nSlot, int nModel, BoardState *pState)
+{
+    std::vector<std::string> vLines;
+    size_t nStart = 0, nEnd;
+    while ((nEnd = sText.find('\n', nStart)) != std::string::npos)
+    {
+        vLines.push_back(sText.substr(nStart, nEnd - nStart));
+        nStart = nEnd + 1;
+    }
+    bool bWholeLines = nStart == sText.size();
+    const size_t nLines = 6;
+    size_t nHeader = sizeof FORMAT_HEADER - 1;
+    std::string sFirst = vLines.empty() ? sText : vLines[0];
+    if (sFirst.compare(0, nHeader, FORMAT_HEADER) != 0)
+        return sText.empty() ? "it is empty" : "it is not a board state file";
+    std::string sVersion = sFirst.substr(nHeader);
+    if (!vLines.empty() && sVersion != std::to_string(FORMAT_VERSION))
+        return "it is of format version " + sVersion + ", not " + std::to_string(FORMAT_VERSION);
+    if (vLines.size() < nLines || (vLines.size() == nLines && !bWholeLines))
+        return "it is truncated";
+    if (vLines.size() > nLines || !bWholeLines)
+        return "it has more than the six lines of a board state";
+
+    BoardState state;
+    std::string sSlot, sModel, sFpga, sEeprom, sBypass;
+    if (!Field(vLines, 1, "slot", &sSlot) || !Field(vLines, 2, "model", &sModel) ||
+        !Field(vLines, 3, "fpga", &sFpga) || !Field(vLines, 4, "eeprom", &sEeprom) ||
+        !Field(vLines, 5, "bypass", &sBypass))
+        return "its lines are not slot, model, fpga, eeprom and bypass";
+    if (sSlot != std::to_string(nSlot))
+        return "it is for slot " + sSlot + ", not " + std::to_string(nSlot);
+    if (FindModel(sModel) < 0)
+        return "it names the unknown model \"" + sModel + "\"";
+    if (FindModel(sModel) != nModel)
+        return "it is for a " + sModel + ", but " + Location(nSlot) + " holds a " +
+               g_aModels[nModel].szName;
+    if (!ParseName(sFpga, "none", &state.sFpga))
+        return "its fpga line is neither none nor a quoted file name";
+    if (!ParseName(sEeprom, "empty", &state.sEeprom))
+        return "its eeprom line is neither empty nor a quoted file name";
+    char *pEnd = nullptr;
+    long lBypass = strtol(sBypass.c_str(), &pEnd, 16);
+    if (sBypass.size() != 4 || sBypass.compare(0, 2, "0x") != 0 || *pEnd != '\0' ||
+        !isxdigit((unsigned char)sBypass[2]) || lBypass < 0 || lBypass > 255)
+        return "its bypass is not a value 0x00 to 0xff";
+    state.byBypass = (uint8_t)lBypass;
+    *pState = state;
+    return std::string();
+}
+
+static std::string LockName(int nSlot)
+{
+    return FileStem(nSlot) + ".lock";
+}
+
+/* With the board's lock held. */
+static bool ReadLocked(const ChassisStore &store, int nSlot, int nModel, BoardState *pState,
+                       std::string *psProblem)
+{
+    *pState = BoardState();
+    std::string sName = StateFileName(nSlot), sText, sWhy;
+    int nRead = ReadStateFile(store.folder, sName, &sText, &sWhy);
+    if (nRead > 0)
+        sWhy = ParseBoardState(sText, nSlot, nModel, pState);
+    if (sWhy.empty())
+        return true;
+    *psProblem = "state file " + sName + " in " + store.folder.sPath + ": " + sWhy;
+    return false;
+}
+
+bool ReadBoardState(const ChassisStore &store, int nSlot, int nModel, BoardState *pState,
+                    std::string *psProblem)
+{
+    *pState = BoardState();
+    if (!store.bKept)
+        return true;
+    FileLock lock;
+    std::string sWhy;
+    if (!LockStateFile(store.folder, LockName(nSlot), false, &lock, &sWhy))
+    {
+        *psProblem = "chassis folder " + store.folder.sPath + ": " + sWhy;
+        return false;
+    }
+    bool bRead = ReadLocked(store, nSlot, nModel, pState, psProblem);
+    UnlockStateFile(&lock);
+    return bRead;
+}
+
+bool ChangeBoardState(ChassisStore &store, int nSlot, int nModel,
+                      const std::function<void(BoardState &)> &fnChange, BoardState *pState,
+                      std::string *psProblem, std::string *psDamage)
+{
+    if (!store.bKept)
+    {
+        fnChange(*pState);
+        return true;
+    }
+    FileLock lock;
+    std::string sWhy;
+    if (!LockStateFile(store.folder, LockName(nSlot), true, &lock, &sWhy))
+    {
+        fnChange(*pState);
+        *psProblem = sWhy;
+        return false;
+    }
+    ReadLocked(store, nSlot, nModel, pState, psDamage);
+    fnChange(*pState);
+    bool bWritten = ReplaceStateFile(store.folder, StateFileName(nSlot), FileStem(nSlot) + ".tmp",
+                                     FormatBoardState(nSlot, nModel, *pState),
+                                     store.bDieBeforeRename, psProblem);
+    UnlockStateFile(&lock);
+    return bWritten;
+}
+
+bool ForgetAllBoardStates(const ChassisStore &store, std::string *psProblem)
+{
+    if (!store.bKept)
+        return true;
+    std::vector<std::string> vNames;
+    if (!ListStateFolder(store.folder, &vNames, psProblem))
+        return false;
+    for (const std::string &sName : vNames)
+    {
+        int nSlot = SlotOfStateFile(sName);
+        if (nSlot < 0)
+            continue;
+        FileLock lock;
+        bool bRemoved = LockStateFile(store.folder, LockName(nSlot), true, &lock, psProblem) &&
+                        RemoveStateFile(store.folder, sName, psProblem);
+        UnlockStateFile(&lock);
+        if (!bRemoved)
+            return false;
+    }
+    return true;
+}
+
+/* ---- The library's side ---- */
+
+static ChassisStore &OpenStore(SimState &st)
+{
+    if (!st.store.bOpen)
+    {
+        std::string sWarning;
+        if (!OpenChassisStore(&st.store, &sWarning))
+            WarnControl("%s; this run starts with a fresh chassis that is not kept",
+                        sWarning.c_str());
+    }
+    return st.store;
+}
+
+const BoardState &CurrentBoardState(SimState &st, Board &board)
+{
+    if (!board.bStateRead)
+    {
+        std::string sProblem;
+        if (!ReadBoardState(OpenStore(st), board.nSlot, board.nModel, &board.state, &sProblem))
+            WarnControl("%s; %s starts as at power-on", sProblem.c_str(), Describe(board).c_str());
+        board.bStateRead = true;
+    }
+    return board.state;
+}
+
+static void Change(SimState &st, Board &board, const std::function<void(BoardState &)> &fnChange)
+{
+    ChassisStore &store = OpenStore(st);
+    std::string sProblem, sDamage;
+    bool bKept = ChangeBoardState(store, board.nSlot, board.nModel, fnChange, &board.state,
+                                  &sProblem, &sDamage);
+    if (!sDamage.empty() && !board.bStateRead)
+        WarnControl("%s; %s starts as at power-on", sDamage.c_str(), Describe(board).c_str());
+    board.bStateRead = true;
+    if (!bKept && !store.bWarnedWrite)
+    {
+        store.bWarnedWrite = true;
+        WarnControl("cannot keep the state of %s in %s: %s", Describe(board).c_str(),
+                    store.folder.sPath.c_str(), sProblem.c_str());
+    }
+}
+
+/* An interrupted reconfiguration or flash write leaves nothing usable,
+   so the target is empty from the start of the load until it completes. */
+void KeepLoadStarted(SimState &st, Board &board, int nTarget)
+{
+    Change(st, board,
+           [nTarget](BoardState &state) { (nTarget == 0 ? state.sFpga : state.sEeprom).clear(); });
+}
+
+void KeepLoadCompleted(SimState &st, Board &board, int nTarget, const std::string &sFile)
+{
+    Change(st, board,
+           [nTarget, &sFile](BoardState &state)
+           { (nTarget == 0 ? state.sFpga : state.sEeprom) = sFile; });
+}
+
+void KeepBypass(SimState &st, Board &board, uint8_t byBypass)
+{
+    Change(st, board, [byBypass](BoardState &state) { state.byBypass = byBypass; });
+}
+
+} // namespace zsim

@@ -1,0 +1,65 @@
+/*
+ * StatePlatform.h - the host's side of the chassis state kept between
+ * runs: the state folder, advisory locks on lock files that are never
+ * renamed, whole-file reads and atomic replacement.
+ *
+ * Every failure comes back as a text naming what failed and why, for the
+ * one warning line the caller prints.
+ */
+#ifndef ZORVAN_STATE_PLATFORM_H
+#define ZORVAN_STATE_PLATFORM_H
+
+#include <string>
+#include <vector>
+
+namespace zsim
+{
+
+/* An open state folder: a descriptor on POSIX, so that files are reached
+   through the folder that passed the checks and not through its name
+   again; the path on Windows. */
+struct StateFolder
+{
+    std::string sPath;
+    int fd = -1;
+};
+
+/* The per-user folder used when ZORVAN_SIM_STATE is not set; empty when
+   the host gives no place for one. */
+std::string DefaultStateFolder();
+
+/* Opens the folder, creating it (and missing parents) with mode 0700.
+   bPrivate: the default folder, which is used only if it is a real folder,
+   not a symbolic link, owned by the user and closed to others. */
+bool OpenStateFolder(const std::string &sPath, bool bPrivate, StateFolder *pFolder,
+                     std::string *psWhy);
+void CloseStateFolder(StateFolder *pFolder);
+
+/* An advisory lock on a lock file in the folder, held until Unlock. */
+struct FileLock
+{
+    int fd = -1;
+    void *hFile = nullptr;
+};
+/* bExclusive for a change, shared for a read. Blocks until granted. */
+bool LockStateFile(const StateFolder &folder, const std::string &sName, bool bExclusive,
+                   FileLock *pLock, std::string *psWhy);
+void UnlockStateFile(FileLock *pLock);
+
+/* 1 read, 0 no such file, -1 failed (psWhy). */
+int ReadStateFile(const StateFolder &folder, const std::string &sName, std::string *psText,
+                  std::string *psWhy);
+/* Writes sTempName, then renames it over sName. bDieBeforeRename: the
+   process ends as if killed between the two, for the tests. */
+bool ReplaceStateFile(const StateFolder &folder, const std::string &sName,
+                      const std::string &sTempName, const std::string &sText, bool bDieBeforeRename,
+                      std::string *psWhy);
+/* A missing file counts as removed. */
+bool RemoveStateFile(const StateFolder &folder, const std::string &sName, std::string *psWhy);
+/* The names of the folder's entries. */
+bool ListStateFolder(const StateFolder &folder, std::vector<std::string> *pvNames,
+                     std::string *psWhy);
+
+} // namespace zsim
+
+#endif /* ZORVAN_STATE_PLATFORM_H */
