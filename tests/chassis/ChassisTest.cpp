@@ -1,0 +1,611 @@
+/*
+ * ChassisTest.cpp - the simulated chassis between runs: what one run of
+ * the program leaves in the chassis folder, the next one sees; damaged
+ * files, many runs at once, a run killed in the middle of a change, the
+ * default folder's checks, a folder that cannot be written, and the
+ * ZorvanSimChassis command.
+ *
+ * Every test has a chassis folder of its own in a scratch folder.
+ */
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Harness.h"
+
+namespace
+{
+
+const char *const CHASSIS_COMMAND = ZORVAN_CHASSIS_COMMAND;
+const int NOBODY = 65534;
+
+std::string Sample(const char *szName)
+{
+    return std::string(g_szSamplesDir) + "/" + szName;
+}
+const std::string SVF = "ZORVANExample-Tutorial.svf";
+const std::string RPD = "ZorvanExampleIRQx250ms.rpd";
+
+/* Loads complete at the first status query. */
+const std::vector<std::string> FAST_LOADS = {"ZORVAN_SIM_LOAD_VOLATILE_MS=0",
+                                             "ZORVAN_SIM_LOAD_EEPROM_MS=0"};
+
+std::string ReadFile(const std::string &sPath)
+{
+    std::ifstream file(sPath, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+void WriteFile(const std::string &sPath, const std::string &sText)
+{
+    std::ofstream file(sPath, std::ios::binary | std::ios::trunc);
+    file << sText;
+    ASSERT_TRUE(file.good()) << sPath;
+}
+
+class Chassis : public ::testing::Test
+{
+  protected:
+    TempDir scratch;
+    std::string sFolder = scratch.File("chassis");
+
+    std::vector<std::string> Env(const std::vector<std::string> &asMore = {}) const
+    {
+        std::vector<std::string> asEnv = FAST_LOADS;
+        asEnv.insert(asEnv.end(), asMore.begin(), asMore.end());
+        if (std::none_of(asMore.begin(), asMore.end(),
+                         [](const std::string &s) { return s.rfind("ZORVAN_SIM_STATE=", 0) == 0; }))
+            asEnv.push_back("ZORVAN_SIM_STATE=" + sFolder);
+        return asEnv;
+    }
+
+    RunResult Run(const std::vector<std::string> &asArgs,
+                  const std::vector<std::string> &asMore = {},
+                  const RunOptions &options = RunOptions()) const
+    {
+        return RunProgram(asArgs, Env(asMore), options);
+    }
+
+    RunResult Command(const std::vector<std::string> &asArgs,
+                      const std::vector<std::string> &asMore = {}) const
+    {
+        return RunCommand(CHASSIS_COMMAND, asArgs, Env(asMore));
+    }
+
+    /* A run that must succeed with no word on stderr. */
+    void RunClean(const std::vector<std::string> &asArgs,
+                  const std::vector<std::string> &asMore = {}) const
+    {
+        RunResult result = Run(asArgs, asMore);
+        ASSERT_EQ(result.nExitCode, 0) << result.sOut << result.sErr;
+        ASSERT_EQ(result.sErr, "");
+        ASSERT_NE(result.sOut.find("FPGA Done (Status=0)"), std::string::npos) << result.sOut;
+    }
+};
+
+/* The kept part of a summary line: what follows the memory size. */
+std::string KeptPart(const RunResult &result)
+{
+    const std::string sMarker = " MiB memory, ";
+    size_t nStart = result.sOut.find(sMarker);
+    size_t nEnd = result.sOut.find(".\n");
+    if (nStart == std::string::npos || nEnd == std::string::npos || nEnd < nStart)
+        return "no summary in: " + result.sOut;
+    nStart += sMarker.size();
+    return result.sOut.substr(nStart, nEnd - nStart);
+}
+
+std::string Kept(const std::string &sFpga, const std::string &sEeprom, const char *szBypass)
+{
+    return (sFpga.empty() ? std::string("no FPGA configuration")
+                          : "FPGA configuration \"" + sFpga + "\"") +
+           ", " + (sEeprom.empty() ? std::string("EEPROM empty") : "EEPROM \"" + sEeprom + "\"") +
+           ", I/O bank bypass " + szBypass;
+}
+
+class KeptBetweenRuns : public Chassis
+{
+  protected:
+    std::string SummaryOf(const std::string &sSlot, const std::vector<std::string> &asMore = {})
+    {
+        RunResult result = Run({sSlot, "SUM"}, asMore);
+        EXPECT_EQ(result.nExitCode, 0);
+        EXPECT_EQ(result.sErr, "");
+        return KeptPart(result);
+    }
+};
+
+TEST_F(KeptBetweenRuns, LoadThenSummary)
+{
+    RunClean({"7", "LOAD_VOLATILE", Sample(SVF.c_str())});
+    EXPECT_EQ(SummaryOf("7"), Kept(SVF, "", "0x00"));
+    EXPECT_EQ(SummaryOf("8"), Kept("", "", "0x00")) << "another board is untouched";
+    EXPECT_EQ(SummaryOf("7", {"ZORVAN_SIM_STATE=none"}), Kept("", "", "0x00"))
+        << "none starts with a fresh chassis";
+    EXPECT_EQ(SummaryOf("7"), Kept(SVF, "", "0x00")) << "and leaves the kept one alone";
+}
+
+TEST_F(KeptBetweenRuns, BypassThenSummary)
+{
+    RunClean({"1", "IOBANKBYPASS", "5"});
+    RunClean({"0x60c", "IOBANKBYPASS", "200"});
+    EXPECT_EQ(SummaryOf("1"), Kept("", "", "0x05"));
+    EXPECT_EQ(SummaryOf("0x60c"), Kept("", "", "0xc8"));
+}
+
+TEST_F(KeptBetweenRuns, EepromLoadPowerCycleThenSummary)
+{
+    RunClean({"7", "LOAD_VOLATILE", Sample(SVF.c_str())});
+    RunClean({"7", "LOAD_EEPROM", Sample(RPD.c_str())});
+    EXPECT_EQ(SummaryOf("7"), Kept(SVF, RPD, "0x00")) << "the FPGA runs on until power-up";
+    RunClean({"1", "IOBANKBYPASS", "5"});
+
+    RunResult cycle = Command({"power-cycle", "7"});
+    ASSERT_EQ(cycle.nExitCode, 0) << cycle.sErr;
+    EXPECT_EQ(SummaryOf("7"), Kept(RPD, RPD, "0x00"));
+    EXPECT_EQ(SummaryOf("1"), Kept("", "", "0x05")) << "only slot 7 was power-cycled";
+
+    cycle = Command({"power-cycle"});
+    ASSERT_EQ(cycle.nExitCode, 0) << cycle.sErr;
+    EXPECT_EQ(SummaryOf("1"), Kept("", "", "0x00")) << "the bypass is lost";
+    EXPECT_EQ(SummaryOf("7"), Kept(RPD, RPD, "0x00"));
+}
+
+/* A load that never completes leaves its target empty, even where an
+   earlier load had completed. */
+TEST_F(KeptBetweenRuns, InterruptedLoadLeavesItsTargetEmpty)
+{
+    struct
+    {
+        const char *szKeyword;
+        std::string sAfter;
+    } aCases[] = {{"LOAD_VOLATILE", Kept("", SVF, "0x00")}, {"LOAD_EEPROM", Kept(SVF, "", "0x00")}};
+    for (const auto &c : aCases)
+    {
+        RunClean({"7", "LOAD_VOLATILE", Sample(SVF.c_str())});
+        RunClean({"7", "LOAD_EEPROM", Sample(SVF.c_str())});
+        RunOptions killedSoon;
+        killedSoon.nTimeoutMs = 1500;
+        RunResult stalled =
+            Run({"7", c.szKeyword, Sample(RPD.c_str())}, {"ZORVAN_SIM_LOAD_SCRIPT=40"}, killedSoon);
+        ASSERT_TRUE(stalled.bTimedOut) << c.szKeyword;
+        EXPECT_EQ(SummaryOf("7"), c.sAfter) << c.szKeyword;
+    }
+}
+
+/* A query that answers 100 with a failed status has not seen the load
+   complete. */
+TEST_F(KeptBetweenRuns, LoadIsKeptOnlyWhenAQuerySawItComplete)
+{
+    RunResult result =
+        Run({"7", "LOAD_VOLATILE", Sample(SVF.c_str())}, {"ZORVAN_SIM_LOAD_SCRIPT=50,100/-5"});
+    ASSERT_NE(result.sOut.find("FPGA Done (Status=-5)"), std::string::npos) << result.sOut;
+    EXPECT_EQ(SummaryOf("7"), Kept("", "", "0x00"));
+    RunClean({"7", "LOAD_VOLATILE", Sample(SVF.c_str())}, {"ZORVAN_SIM_LOAD_SCRIPT=50,100"});
+    EXPECT_EQ(SummaryOf("7"), Kept(SVF, "", "0x00"));
+}
+
+const std::string GOOD_SLOT_1 = "ZORVAN simulated board state 1\n"
+                                "slot 1\n"
+                                "model QT410\n"
+                                "fpga \"a.svf\"\n"
+                                "eeprom empty\n"
+                                "bypass 0x03\n";
+
+TEST_F(Chassis, FileIsTextAPersonCanRead)
+{
+    RunClean({"1", "LOAD_EEPROM", Sample(SVF.c_str())});
+    RunClean({"1", "IOBANKBYPASS", "3"});
+    EXPECT_EQ(ReadFile(sFolder + "/slot-1.txt"), "ZORVAN simulated board state 1\n"
+                                                 "slot 1\n"
+                                                 "model QT410\n"
+                                                 "fpga none\n"
+                                                 "eeprom \"" +
+                                                     SVF +
+                                                     "\"\n"
+                                                     "bypass 0x03\n");
+    struct stat info;
+    ASSERT_EQ(stat(sFolder.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    /* Names that would break a line are escaped, and read back. */
+    WriteFile(sFolder + "/slot-1.txt", "ZORVAN simulated board state 1\nslot 1\nmodel QT410\n"
+                                       "fpga \"we\\\"ird\\\\na\\x0ame\"\neeprom empty\n"
+                                       "bypass 0x00\n");
+    RunClean({"1", "IOBANKBYPASS", "4"});
+    EXPECT_EQ(ReadFile(sFolder + "/slot-1.txt"), "ZORVAN simulated board state 1\nslot 1\n"
+                                                 "model QT410\nfpga \"we\\\"ird\\\\na\\x0ame\"\n"
+                                                 "eeprom empty\nbypass 0x04\n");
+}
+
+TEST_F(Chassis, DamagedFileGivesOneWarningAndPowerOnState)
+{
+    struct
+    {
+        const char *szName;
+        std::string sText;
+        const char *szWhy;
+    } aCases[] = {
+        {"empty", "", "it is empty"},
+        {"not a state file", "hello\n", "it is not a board state file"},
+        {"binary", std::string("\0\x01\xff", 3), "it is not a board state file"},
+        {"truncated within the header", "ZORVAN simulated bo", "it is not a board state file"},
+        {"truncated after three lines", GOOD_SLOT_1.substr(0, 41), "it is truncated"},
+        {"last line end missing", GOOD_SLOT_1.substr(0, GOOD_SLOT_1.size() - 1), "it is truncated"},
+        {"other version", "ZORVAN simulated board state 2\nslot 1\nmodel QT410\n",
+         "it is of format version 2, not 1"},
+        {"other model",
+         "ZORVAN simulated board state 1\nslot 1\nmodel QT720\nfpga none\n"
+         "eeprom empty\nbypass 0x00\n",
+         "it is for a QT720, but slot 1 holds a QT410"},
+        {"unknown model",
+         "ZORVAN simulated board state 1\nslot 1\nmodel QT999\nfpga none\n"
+         "eeprom empty\nbypass 0x00\n",
+         "it names the unknown model \"QT999\""},
+        {"other slot",
+         "ZORVAN simulated board state 1\nslot 2\nmodel QT410\nfpga none\n"
+         "eeprom empty\nbypass 0x00\n",
+         "it is for slot 2, not 1"},
+        {"lines out of order",
+         "ZORVAN simulated board state 1\nslot 1\nmodel QT410\n"
+         "eeprom empty\nfpga none\nbypass 0x00\n",
+         "its lines are not slot, model, fpga, eeprom and bypass"},
+        {"unquoted name",
+         "ZORVAN simulated board state 1\nslot 1\nmodel QT410\nfpga a.svf\n"
+         "eeprom empty\nbypass 0x00\n",
+         "its fpga line is neither none nor a quoted file name"},
+        {"bad escape",
+         "ZORVAN simulated board state 1\nslot 1\nmodel QT410\nfpga none\n"
+         "eeprom \"a\\qb\"\nbypass 0x00\n",
+         "its eeprom line is neither empty nor a quoted file name"},
+        {"bypass out of range",
+         "ZORVAN simulated board state 1\nslot 1\nmodel QT410\n"
+         "fpga none\neeprom empty\nbypass 0x100\n",
+         "its bypass is not a value 0x00 to 0xff"},
+        {"bypass not hex",
+         "ZORVAN simulated board state 1\nslot 1\nmodel QT410\n"
+         "fpga none\neeprom empty\nbypass 0x1g\n",
+         "its bypass is not a value 0x00 to 0xff"},
+        {"extra line", GOOD_SLOT_1 + "more\n", "it has more than the six lines of a board state"},
+    };
+    for (const auto &c : aCases)
+    {
+        SCOPED_TRACE(c.szName);
+        RunClean({"1", "IOBANKBYPASS", "7"}); /* makes the folder */
+        WriteFile(sFolder + "/slot-1.txt", c.sText);
+        std::string sWarning = "ZORVAN sim: state file slot-1.txt in " + sFolder + ": " + c.szWhy +
+                               "; QT410 in slot 1 starts as at power-on\n";
+
+        RunResult summary = Run({"1", "SUM"});
+        EXPECT_EQ(summary.nExitCode, 0);
+        EXPECT_EQ(summary.sErr, sWarning);
+        EXPECT_EQ(KeptPart(summary), Kept("", "", "0x00"));
+
+        RunResult change = Run({"1", "IOBANKBYPASS", "9"});
+        EXPECT_EQ(change.nExitCode, 0);
+        EXPECT_EQ(change.sErr, sWarning) << "one warning for the read and the rewrite";
+
+        RunResult after = Run({"1", "SUM"});
+        EXPECT_EQ(after.sErr, "") << "the change rewrote the file";
+        EXPECT_EQ(KeptPart(after), Kept("", "", "0x09"));
+    }
+}
+
+/* A run killed at any point leaves the previous state whole; the next
+   change goes through. */
+TEST_F(Chassis, RunKilledBeforeTheRenameLeavesThePreviousState)
+{
+    RunClean({"1", "IOBANKBYPASS", "5"});
+    std::string sBefore = ReadFile(sFolder + "/slot-1.txt");
+    RunResult killed = Run({"1", "IOBANKBYPASS", "9"}, {"ZORVAN_SIM_STATE_DIE_BEFORE_RENAME=1"});
+    EXPECT_EQ(killed.nSignal, SIGKILL);
+    EXPECT_EQ(ReadFile(sFolder + "/slot-1.txt"), sBefore);
+    EXPECT_NE(ReadFile(sFolder + "/slot-1.tmp").find("bypass 0x09"), std::string::npos)
+        << "the run died with the new state written beside the old";
+
+    RunResult summary = Run({"1", "SUM"});
+    EXPECT_EQ(summary.sErr, "");
+    EXPECT_EQ(KeptPart(summary), Kept("", "", "0x05"));
+    RunClean({"1", "IOBANKBYPASS", "7"});
+    RunResult after = Run({"1", "SUM"});
+    EXPECT_EQ(KeptPart(after), Kept("", "", "0x07"));
+}
+
+/* Runs that change the same board at once lose no update: a change of
+   one field never undoes a change of another. */
+TEST_F(Chassis, ConcurrentRunsLoseNoUpdate)
+{
+    struct Job
+    {
+        std::vector<std::string> asArgs;
+        RunResult result;
+    };
+    std::vector<Job> vJobs;
+    const char *aszBypassSlots[] = {"1", "2", "0x60c"};
+    for (int n = 0; n < 200; n++)
+        if (n % 4 == 3)
+            vJobs.push_back(
+                {{n % 8 == 3 ? "7" : "1", "LOAD_EEPROM", Sample(n % 3 ? SVF.c_str() : RPD.c_str())},
+                 {}});
+        else if (n < 100)
+            vJobs.push_back({{"1", "IOBANKBYPASS", std::to_string(1 + n)}, {}});
+        else
+            vJobs.push_back({{aszBypassSlots[n % 3], "IOBANKBYPASS", std::to_string(1 + n)}, {}});
+
+    std::vector<std::thread> vThreads;
+    const size_t nThreads = 50;
+    for (size_t nThread = 0; nThread < nThreads; nThread++)
+        vThreads.emplace_back(
+            [&, nThread]
+            {
+                for (size_t n = nThread; n < vJobs.size(); n += nThreads)
+                    vJobs[n].result = Run(vJobs[n].asArgs);
+            });
+    for (std::thread &thread : vThreads)
+        thread.join();
+
+    std::map<std::string, std::set<std::string>> mapWritten;
+    for (const Job &job : vJobs)
+    {
+        ASSERT_EQ(job.result.nExitCode, 0) << job.asArgs[0] << " " << job.asArgs[1];
+        ASSERT_EQ(job.result.sErr, "");
+        if (job.asArgs[1] == "IOBANKBYPASS")
+        {
+            char szValue[8];
+            snprintf(szValue, sizeof szValue, "0x%02x", atoi(job.asArgs[2].c_str()));
+            mapWritten[job.asArgs[0]].insert(szValue);
+        }
+    }
+
+    RunResult status = Command({"status"});
+    ASSERT_EQ(status.nExitCode, 0) << "every file reads back: " << status.sErr;
+    for (const char *szSlot : aszBypassSlots)
+    {
+        RunResult summary = Run({szSlot, "SUM"});
+        ASSERT_EQ(summary.sErr, "");
+        std::string sKept = KeptPart(summary);
+        std::string sBypass = sKept.substr(sKept.size() - 4);
+        EXPECT_EQ(mapWritten[szSlot].count(sBypass), 1u) << szSlot << ": " << sKept;
+        if (std::string(szSlot) == "1")
+        {
+            EXPECT_NE(sKept.find("EEPROM \""), std::string::npos)
+                << "a bypass change undid an EEPROM load: " << sKept;
+        }
+    }
+    RunResult summary = Run({"7", "SUM"});
+    EXPECT_NE(KeptPart(summary).find("EEPROM \""), std::string::npos) << KeptPart(summary);
+    for (const char *szLeft : {"/slot-1.tmp", "/slot-2.tmp", "/slot-7.tmp", "/address-0x60c.tmp"})
+        EXPECT_NE(access((sFolder + szLeft).c_str(), F_OK), 0) << szLeft << " left behind";
+}
+
+/* The default folder: $XDG_RUNTIME_DIR/zorvan-sim here, so that the test
+   never touches the user's own. */
+class DefaultFolder : public Chassis
+{
+  protected:
+    std::string sDefault = scratch.File("zorvan-sim");
+
+    std::vector<std::string> DefaultEnv() const
+    {
+        return {"ZORVAN_SIM_STATE=", "XDG_RUNTIME_DIR=" + scratch.Path(),
+                "ZORVAN_SIM_LOAD_VOLATILE_MS=0"};
+    }
+};
+
+TEST_F(DefaultFolder, IsMadePrivateAndKept)
+{
+    RunResult load = RunProgram({"7", "LOAD_VOLATILE", Sample(SVF.c_str())}, DefaultEnv());
+    ASSERT_EQ(load.nExitCode, 0);
+    EXPECT_EQ(load.sErr, "");
+    struct stat info;
+    ASSERT_EQ(lstat(sDefault.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    RunResult summary = RunProgram({"7", "SUM"}, DefaultEnv());
+    EXPECT_EQ(summary.sErr, "");
+    EXPECT_EQ(KeptPart(summary), Kept(SVF, "", "0x00"));
+}
+
+TEST_F(DefaultFolder, RefusedWithOneWarningAndAFreshChassis)
+{
+    struct
+    {
+        const char *szName;
+        std::function<bool(const std::string &)> fnArrange;
+        std::string sWhy;
+    } aCases[] = {
+        {"symbolic link",
+         [this](const std::string &sPath)
+         {
+             return mkdir(scratch.File("elsewhere").c_str(), 0700) == 0 &&
+                    symlink(scratch.File("elsewhere").c_str(), sPath.c_str()) == 0;
+         },
+         "it is a symbolic link"},
+        {"open to others",
+         [](const std::string &sPath)
+         { return mkdir(sPath.c_str(), 0700) == 0 && chmod(sPath.c_str(), 0755) == 0; },
+         "it is open to other users (mode 0755)"},
+        {"open to the group",
+         [](const std::string &sPath)
+         { return mkdir(sPath.c_str(), 0700) == 0 && chmod(sPath.c_str(), 0770) == 0; },
+         "it is open to other users (mode 0770)"},
+        {"a file", [](const std::string &sPath) { return creat(sPath.c_str(), 0600) >= 0; },
+         "it is not a folder"},
+        {"owned by another user",
+         [](const std::string &sPath)
+         {
+             return getuid() == 0 && mkdir(sPath.c_str(), 0700) == 0 &&
+                    chown(sPath.c_str(), NOBODY, NOBODY) == 0;
+         },
+         "it belongs to user 65534, not to user " + std::to_string(getuid())},
+    };
+    for (const auto &c : aCases)
+    {
+        SCOPED_TRACE(c.szName);
+        std::string sPath = sDefault;
+        std::error_code error;
+        std::filesystem::remove_all(sPath, error);
+        std::filesystem::remove_all(scratch.File("elsewhere"), error);
+        if (!c.fnArrange(sPath))
+        {
+            std::cout << "[ SKIPPED  ] cannot arrange a default folder " << c.szName
+                      << " as this user\n";
+            continue;
+        }
+        std::string sWarning = "ZORVAN sim: not keeping the chassis state in " + sPath + ": " +
+                               c.sWhy + "; this run starts with a fresh chassis that is not kept\n";
+        RunResult bypass = RunProgram({"1", "IOBANKBYPASS", "5"}, DefaultEnv());
+        EXPECT_EQ(bypass.nExitCode, 0);
+        EXPECT_NE(bypass.sOut.find("FPGA Done (Status=0)"), std::string::npos);
+        EXPECT_EQ(bypass.sErr, sWarning);
+        RunResult summary = RunProgram({"1", "SUM"}, DefaultEnv());
+        EXPECT_EQ(summary.sErr, sWarning);
+        EXPECT_EQ(KeptPart(summary), Kept("", "", "0x00"));
+        RunResult status = RunCommand(CHASSIS_COMMAND, {"status"}, DefaultEnv());
+        EXPECT_EQ(status.nExitCode, 1);
+        EXPECT_EQ(status.sErr, "ZorvanSimChassis: not keeping the chassis state in " + sPath +
+                                   ": " + c.sWhy + "\n");
+        EXPECT_FALSE(std::filesystem::exists(sPath + "/slot-1.txt", error));
+    }
+}
+
+/* Read-only to the run: as root the run goes on as another user, since
+   root may write anywhere. The driver calls still succeed. */
+TEST_F(Chassis, FolderThatCannotBeWritten)
+{
+    RunOptions options;
+    ASSERT_EQ(mkdir(sFolder.c_str(), 0700), 0);
+    if (getuid() == 0)
+    {
+        options.nUser = NOBODY;
+        ASSERT_EQ(chmod(scratch.Path().c_str(), 0755), 0);
+        ASSERT_EQ(chmod(sFolder.c_str(), 0755), 0);
+    }
+    else
+        ASSERT_EQ(chmod(sFolder.c_str(), 0500), 0);
+
+    std::string sWarning = "ZORVAN sim: cannot keep the state of QT720 in slot 7 in " + sFolder +
+                           ": cannot open the lock file slot-7.lock: Permission denied\n";
+    RunResult load = Run({"7", "LOAD_VOLATILE", Sample(SVF.c_str())}, {}, options);
+    EXPECT_EQ(load.nExitCode, 0);
+    EXPECT_EQ(load.sOut, "FPGA Done (Status=0)\r\n");
+    EXPECT_EQ(load.sErr, sWarning) << "one warning for the load's two changes";
+
+    RunResult summary = Run({"7", "SUM"}, {}, options);
+    EXPECT_EQ(summary.nExitCode, 0);
+    EXPECT_EQ(summary.sErr, "") << "reading an unwritable folder is no fault";
+    EXPECT_EQ(KeptPart(summary), Kept("", "", "0x00"));
+}
+
+TEST_F(Chassis, CommandLine)
+{
+    RunResult help = Command({"--help"});
+    EXPECT_EQ(help.nExitCode, 0);
+    EXPECT_EQ(help.sOut.rfind("Usage: ZorvanSimChassis status\n", 0), 0u) << help.sOut;
+    EXPECT_EQ(help.sErr, "");
+
+    struct
+    {
+        std::vector<std::string> asArgs;
+        std::string sMessage;
+    } aBad[] = {
+        {{}, "no command given"},
+        {{"start"}, "unknown command \"start\""},
+        {{"status", "7"}, "too many arguments for status"},
+        {{"reset", "all"}, "too many arguments for reset"},
+        {{"power-cycle", "7", "8"}, "too many arguments for power-cycle"},
+        {{"power-cycle", "seven"},
+         "\"seven\" is not a slot: decimal, 0x hex or 0 octal, 0 to 32767"},
+        {{"power-cycle", "7x"}, "\"7x\" is not a slot: decimal, 0x hex or 0 octal, 0 to 32767"},
+        {{"power-cycle", "-1"}, "\"-1\" is not a slot: decimal, 0x hex or 0 octal, 0 to 32767"},
+        {{"power-cycle", "32768"},
+         "\"32768\" is not a slot: decimal, 0x hex or 0 octal, 0 to 32767"},
+        {{"power-cycle", ""}, "\"\" is not a slot: decimal, 0x hex or 0 octal, 0 to 32767"},
+    };
+    for (const auto &c : aBad)
+    {
+        RunResult result = Command(c.asArgs);
+        EXPECT_EQ(result.nExitCode, 1) << c.sMessage;
+        EXPECT_EQ(result.sOut, "");
+        EXPECT_EQ(result.sErr, "ZorvanSimChassis: " + c.sMessage + "\n\n" + help.sOut);
+    }
+
+    RunResult empty = Command({"power-cycle", "5"});
+    EXPECT_EQ(empty.nExitCode, 1);
+    EXPECT_EQ(empty.sErr,
+              "ZorvanSimChassis: no board in slot 5 (ZORVAN_SIM_BOARDS sets the chassis)\n");
+}
+
+TEST_F(Chassis, CommandShowsPowerCyclesAndResets)
+{
+    const std::vector<std::string> asBoards = {"ZORVAN_SIM_BOARDS=5=QT410E,8=none"};
+    RunClean({"5", "IOBANKBYPASS", "12"}, asBoards);
+    RunClean({"7", "LOAD_EEPROM", Sample(RPD.c_str())}, asBoards);
+    RunClean({"7", "LOAD_VOLATILE", Sample(SVF.c_str())}, asBoards);
+
+    RunResult status = Command({"status"}, asBoards);
+    EXPECT_EQ(status.nExitCode, 0) << status.sErr;
+    EXPECT_EQ(status.sOut,
+              "Chassis state kept in " + sFolder +
+                  "\n"
+                  "SLOT           MODEL   FPGA CONFIGURATION               EEPROM            "
+                  "               BYPASS\n"
+                  "slot 1         QT410   none                             empty             "
+                  "               0x00\n"
+                  "slot 2         QT410E  none                             empty             "
+                  "               0x00\n"
+                  "slot 5         QT410E  none                             empty             "
+                  "               0x0c\n"
+                  "slot 7         QT720   \"ZORVANExample-Tutorial.svf\"     "
+                  "\"ZorvanExampleIRQx250ms.rpd\"     0x00\n"
+                  "address 0x60c  QT410   none                             empty             "
+                  "               0x00\n");
+
+    /* The program's slot forms: octal 07 and hex 0x5. */
+    RunResult cycle = Command({"power-cycle", "07"}, asBoards);
+    EXPECT_EQ(cycle.nExitCode, 0);
+    EXPECT_EQ(cycle.sOut, "Power-cycled QT720 in slot 7: FPGA configured from the EEPROM with "
+                          "\"ZorvanExampleIRQx250ms.rpd\"\n");
+    cycle = Command({"power-cycle", "0x5"}, asBoards);
+    EXPECT_EQ(cycle.sOut, "Power-cycled QT410E in slot 5: no FPGA configuration\n");
+    EXPECT_EQ(KeptPart(Run({"5", "SUM"}, asBoards)), Kept("", "", "0x00"));
+    EXPECT_EQ(KeptPart(Run({"7", "SUM"}, asBoards)), Kept(RPD, RPD, "0x00"));
+
+    RunResult reset = Command({"reset"}, asBoards);
+    EXPECT_EQ(reset.nExitCode, 0);
+    EXPECT_EQ(reset.sOut, "Chassis in " + sFolder + " back to its factory state\n");
+    EXPECT_EQ(KeptPart(Run({"7", "SUM"}, asBoards)), Kept("", "", "0x00"));
+
+    WriteFile(sFolder + "/slot-2.txt", "damaged");
+    status = Command({"status"}, asBoards);
+    EXPECT_EQ(status.nExitCode, 1);
+    EXPECT_EQ(status.sErr, "ZorvanSimChassis: state file slot-2.txt in " + sFolder +
+                               ": it is not a board state file\n");
+    cycle = Command({"power-cycle", "2"}, asBoards);
+    EXPECT_EQ(cycle.nExitCode, 0) << "a power cycle rewrites a damaged file";
+    EXPECT_EQ(Command({"status"}, asBoards).nExitCode, 0);
+
+    RunResult none = Command({"power-cycle"}, {"ZORVAN_SIM_STATE=none"});
+    EXPECT_EQ(none.nExitCode, 0);
+    EXPECT_EQ(none.sOut, "Nothing to power-cycle: with ZORVAN_SIM_STATE=none every run powers "
+                         "up a fresh chassis\n");
+}
+
+} // namespace
