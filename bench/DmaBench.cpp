@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -38,15 +39,32 @@ struct COMMAND
     const char *szName;
     std::vector<std::string> vsArgs;
     std::vector<SAMPLE> vSamples;
+    /* "NAME=value" set for the run, over the benchmark's own environment. */
+    std::vector<std::string> vsEnv;
 };
 
+/* Where the simulated chassis keeps its state during the benchmark: a
+   scratch folder, never the user's own. */
+static std::string g_sStateEnv;
+
 /* One run of the command; false when it cannot start or ends badly. */
-static bool RunOnce(const std::vector<std::string> &vsArgs, SAMPLE *pSample)
+static bool RunOnce(const std::vector<std::string> &vsArgs, SAMPLE *pSample,
+                    const std::vector<std::string> &vsEnv = {})
 {
     std::vector<char *> vszArgv;
     for (const std::string &s : vsArgs)
         vszArgv.push_back(const_cast<char *>(s.c_str()));
     vszArgv.push_back(NULL);
+    std::vector<std::string> vsEnvironment = vsEnv;
+    if (vsEnvironment.empty())
+        vsEnvironment.push_back(g_sStateEnv);
+    for (char **ppsz = environ; *ppsz; ppsz++)
+        if (strncmp(*ppsz, "ZORVAN_SIM_STATE=", 17) != 0)
+            vsEnvironment.push_back(*ppsz);
+    std::vector<char *> vszEnvp;
+    for (const std::string &s : vsEnvironment)
+        vszEnvp.push_back(const_cast<char *>(s.c_str()));
+    vszEnvp.push_back(NULL);
 
     auto tStart = std::chrono::steady_clock::now();
     pid_t pid = fork();
@@ -60,7 +78,7 @@ static bool RunOnce(const std::vector<std::string> &vsArgs, SAMPLE *pSample)
             dup2(fdNull, STDOUT_FILENO);
             close(fdNull);
         }
-        execv(vszArgv[0], vszArgv.data());
+        execve(vszArgv[0], vszArgv.data(), vszEnvp.data());
         _exit(127);
     }
     int nWaitStatus = 0;
@@ -103,6 +121,9 @@ static const char *Verdict(bool bMet)
     return bMet ? "met" : "MISSED";
 }
 
+static int Bench(const std::string &sProgram, const std::string &sPlain, const std::string &sTuned,
+                 int nLargeRuns, const std::string &sSlot);
+
 int main(int argc, char *argv[])
 {
     if (argc < 4 || argc > 6)
@@ -123,6 +144,23 @@ int main(int argc, char *argv[])
         return 2;
     }
 
+    std::string sStateDir =
+        (std::filesystem::temp_directory_path() / "zorvan-bench-XXXXXX").string();
+    if (!mkdtemp(&sStateDir[0]))
+    {
+        fprintf(stderr, "DmaBench: cannot make a scratch folder for the chassis state\n");
+        return 2;
+    }
+    g_sStateEnv = "ZORVAN_SIM_STATE=" + sStateDir;
+    int nExit = Bench(sProgram, sPlain, sTuned, nLargeRuns, sSlot);
+    std::error_code error;
+    std::filesystem::remove_all(sStateDir, error);
+    return nExit;
+}
+
+static int Bench(const std::string &sProgram, const std::string &sPlain, const std::string &sTuned,
+                 int nLargeRuns, const std::string &sSlot)
+{
     const uint64_t aqwSizes[] = {1 * MIB, 64 * MIB, 1024 * MIB};
     const int nSizes = 3;
     double adRead[nSizes], adWrite[nSizes], adPlain[nSizes], adTuned[nSizes];
@@ -136,10 +174,10 @@ int main(int argc, char *argv[])
         /* Small runs are over in milliseconds; more of them steady the median. */
         int nRuns = aqwSizes[n] >= 1024 * MIB ? nLargeRuns : 3 * nLargeRuns;
         std::vector<COMMAND> vCommands = {
-            {"DMA_READ", {sProgram, sSlot, "DMA_READ", sBytes}, {}},
-            {"DMA_WRITE", {sProgram, sSlot, "DMA_WRITE", sBytes}, {}},
-            {"plain floor", {sPlain, sBytes}, {}},
-            {"tuned floor", {sTuned, sBytes}, {}},
+            {"DMA_READ", {sProgram, sSlot, "DMA_READ", sBytes}, {}, {}},
+            {"DMA_WRITE", {sProgram, sSlot, "DMA_WRITE", sBytes}, {}, {}},
+            {"plain floor", {sPlain, sBytes}, {}, {}},
+            {"tuned floor", {sTuned, sBytes}, {}, {}},
         };
         /* Each run starts with the next command: how fast a process gets
            its pages depends on what the one before it freed (on a virtual
@@ -188,19 +226,49 @@ int main(int argc, char *argv[])
         printf("\n");
     }
 
-    /* A run that touches no board memory. */
-    COMMAND sum = {"SUM", {sProgram, sSlot, "SUM"}, {}};
-    for (int nRun = 0; nRun < 3 * nLargeRuns; nRun++)
+    /* Runs that touch no board memory, with the chassis state kept and
+       with ZORVAN_SIM_STATE=none, side by side: SUM reads a board's state
+       file, IOBANKBYPASS rewrites it. */
+    std::string sNone = "ZORVAN_SIM_STATE=none";
+    std::vector<COMMAND> vState = {
+        {"SUM", {sProgram, sSlot, "SUM"}, {}, {g_sStateEnv}},
+        {"SUM none", {sProgram, sSlot, "SUM"}, {}, {sNone}},
+        {"BYPASS", {sProgram, "1", "IOBANKBYPASS", "5"}, {}, {g_sStateEnv}},
+        {"BYPASS none", {sProgram, "1", "IOBANKBYPASS", "5"}, {}, {sNone}},
+    };
+    /* Slot 7's file holds a configuration, as after a load. */
+    std::string sConfiguration = g_sStateEnv.substr(17) + "/bench.svf";
+    FILE *pf = fopen(sConfiguration.c_str(), "w");
+    if (pf)
+        fclose(pf);
+    SAMPLE load;
+    if (!pf || !RunOnce({sProgram, sSlot, "LOAD_VOLATILE", sConfiguration}, &load,
+                        {g_sStateEnv, "ZORVAN_SIM_LOAD_VOLATILE_MS=0"}))
+        return 2;
+    const int nStateRuns = 15 * nLargeRuns;
+    for (int nRun = 0; nRun < nStateRuns; nRun++)
+        for (size_t nTurn = 0; nTurn < vState.size(); nTurn++)
+        {
+            COMMAND &command = vState[(nRun + nTurn) % vState.size()];
+            SAMPLE sample;
+            if (!RunOnce(command.vsArgs, &sample, command.vsEnv))
+                return 2;
+            command.vSamples.push_back(sample);
+        }
+    printf("Runs without board memory, %d runs each\n", nStateRuns);
+    printf("  %-12s %10s %10s\n", "command", "median ms", "peak MiB");
+    double adState[4];
+    for (size_t n = 0; n < vState.size(); n++)
     {
-        SAMPLE sample;
-        if (!RunOnce(sum.vsArgs, &sample))
-            return 2;
-        sum.vSamples.push_back(sample);
+        adState[n] = MedianSeconds(vState[n].vSamples);
+        printf("  %-12s %10.2f %10.1f\n", vState[n].szName, adState[n] * 1e3,
+               (double)PeakBytes(vState[n].vSamples) / MIB);
     }
-    double dSum = MedianSeconds(sum.vSamples);
-    uint64_t qwSumPeak = PeakBytes(sum.vSamples);
-    printf("SUM: median %.1f ms, peak %.1f MiB (%d runs)\n\n", dSum * 1e3, (double)qwSumPeak / MIB,
-           3 * nLargeRuns);
+    printf("\n");
+    double dSum = adState[0];
+    uint64_t qwSumPeak = PeakBytes(vState[0].vSamples);
+    double dSumRatio = adState[0] / adState[1];
+    double dBypassRatio = adState[2] / adState[3];
 
     const int nLarge = nSizes - 1;
     double dGrowthLimit = 1.2;
@@ -225,7 +293,14 @@ int main(int argc, char *argv[])
     printf("  peak RSS of DMA runs <= 3N + 16 MiB: %s\n", Verdict(bAllMet));
     printf("  SUM <= 10 ms and <= 16 MiB: %.1f ms, %.1f MiB  %s\n", dSum * 1e3,
            (double)qwSumPeak / MIB, Verdict(bSumCheap));
+    bool bSumState = dSumRatio <= 1.25;
+    bool bBypassState = dBypassRatio <= 1.5;
+    printf("  SUM with state <= 1.25 x SUM with ZORVAN_SIM_STATE=none: %.3f  %s\n", dSumRatio,
+           Verdict(bSumState));
+    printf("  IOBANKBYPASS with state <= 1.5 x with ZORVAN_SIM_STATE=none: %.3f  %s\n",
+           dBypassRatio, Verdict(bBypassState));
 
-    bAllMet = bAllMet && bReadFast && bWriteFast && bLinear && bSumCheap;
+    bAllMet =
+        bAllMet && bReadFast && bWriteFast && bLinear && bSumCheap && bSumState && bBypassState;
     return bAllMet ? 0 : 1;
 }

@@ -549,6 +549,51 @@ build_maker_standin()
 }
 build_maker_standin
 
+# Two runs that share a chassis folder: the second sees what the first
+# kept (the load, the bypass), and so does the chassis command; the state
+# file is the same text as on Linux.
+check_shared_state()
+{
+    local szDir="$WORK_DIR/shared"
+    rm -rf "$szDir" && mkdir -p "$szDir" && cp "$WORK_DIR"/*.svf "$szDir"/
+    local szGot aProblems=()
+    szGot=$(
+        cd "$szDir" && export ZORVAN_SIM_STATE=chassis ZORVAN_SIM_LOAD_VOLATILE_MS=0 &&
+            timeout 120 "$WINE" "$EXE" 7 LOAD_VOLATILE ZORVANExample-Tutorial.svf &&
+            timeout 120 "$WINE" "$EXE" 1 IOBANKBYPASS 5 &&
+            timeout 120 "$WINE" "$EXE" 7 SUM && timeout 120 "$WINE" "$EXE" 1 SUM &&
+            timeout 120 "$WINE" "$BUILD_DIR/bin/ZorvanSimChassis.exe" power-cycle 1 &&
+            timeout 120 "$WINE" "$EXE" 1 SUM
+    )
+    local nExit=$?
+    [ "$nExit" = 0 ] || aProblems+=("exit code $nExit")
+    szGot=$(printf '%s' "$szGot" | tr -d '\r')
+    local szExpected="FPGA Done (Status=0)
+FPGA Done (Status=0)
+Board Summary: QT720 (type 3) in slot 7, serial ZQ720-0007, 1024 MiB memory, FPGA configuration \"ZORVANExample-Tutorial.svf\", EEPROM empty, I/O bank bypass 0x00.
+FPGA Done (Status=0)
+Board Summary: QT410 (type 1) in slot 1, serial ZQ410-0001, 64 MiB memory, no FPGA configuration, EEPROM empty, I/O bank bypass 0x05.
+FPGA Done (Status=0)
+Power-cycled QT410 in slot 1: no FPGA configuration
+Board Summary: QT410 (type 1) in slot 1, serial ZQ410-0001, 64 MiB memory, no FPGA configuration, EEPROM empty, I/O bank bypass 0x00.
+FPGA Done (Status=0)"
+    [ "$szGot" = "$szExpected" ] ||
+        aProblems+=("outputs differ:
+$(diff <(echo "$szExpected") <(echo "$szGot") | sed 's/^/    /')")
+    local szFile szExpectedFile='ZORVAN simulated board state 1
+slot 7
+model QT720
+fpga "ZORVANExample-Tutorial.svf"
+eeprom empty
+bypass 0x00'
+    szFile=$(cat "$szDir/chassis/slot-7.txt" 2>/dev/null)
+    [ "$szFile" = "$szExpectedFile" ] ||
+        aProblems+=("slot-7.txt differs:
+$(diff <(echo "$szExpectedFile") <(echo "$szFile") | sed 's/^/    /')")
+    verdict "two runs share a chassis folder; ZorvanSimChassis power-cycles it" "${aProblems[@]}"
+}
+check_shared_state
+
 # The zip that cpack makes is the folder a user copies to Windows. Its
 # program carries no ZORVAN.dll: it runs with the maker's DLL wherever
 # Windows finds it (here: a folder on the search path), and fails to
@@ -574,7 +619,7 @@ check_zip()
     [ "$(find "$szZipDir" -mindepth 1 -maxdepth 1 | wc -l)" = 1 ] ||
         aProblems+=("more than one entry at the top of the zip")
     for szFile in ZorvanExampleC.exe README.md ZorvanExampleC.txt "$DEF" samples/ZORVANExample-Tutorial.svf \
-        simulated/ZorvanExampleC.exe simulated/ZORVAN.dll; do
+        simulated/ZorvanExampleC.exe simulated/ZORVAN.dll simulated/ZorvanSimChassis.exe; do
         [ -f "$szTop/$szFile" ] || aProblems+=("no $szFile")
     done
     [ -z "$(find "$szTop" -maxdepth 1 -iname 'zorvan.dll')" ] ||
@@ -632,7 +677,8 @@ check_install()
         verdict "install: cmake --install" "$(cat "$BUILD_DIR/install.log")"
         return
     fi
-    for szFile in bin/ZorvanExampleC.exe bin/simulated/ZorvanExampleC.exe bin/simulated/ZORVAN.dll; do
+    for szFile in bin/ZorvanExampleC.exe bin/simulated/ZorvanExampleC.exe bin/simulated/ZORVAN.dll \
+        bin/simulated/ZorvanSimChassis.exe; do
         [ -f "$szPrefix/$szFile" ] || aProblems+=("no $szFile")
     done
     szFile=$(cd "$szPrefix" && find . -iname zorvan.dll ! -path ./bin/simulated/ZORVAN.dll)
