@@ -289,10 +289,14 @@ static std::string PrivateFolderProblem(const std::string &sPath, int fd)
 bool OpenStateFolder(const std::string &sPath, bool bPrivate, StateFolder *pFolder,
                      std::string *psWhy)
 {
-    if (!MakeFolders(sPath, psWhy))
-        return false;
     int nFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (bPrivate ? O_NOFOLLOW : 0);
     int fd = open(sPath.c_str(), nFlags);
+    if (fd < 0 && errno == ENOENT)
+    {
+        if (!MakeFolders(sPath, psWhy))
+            return false;
+        fd = open(sPath.c_str(), nFlags);
+    }
     std::string sProblem;
     if (bPrivate)
         sProblem = PrivateFolderProblem(sPath, fd);
