@@ -8,7 +8,8 @@
 #   the stand-in for the maker's library in LD_LIBRARY_PATH it uses that;
 # - ZorvanExampleC-simulated runs it against the simulated board from any
 #   working directory, through a relative path or a symbolic link, ahead of
-#   LD_LIBRARY_PATH, with its arguments and exit code unchanged.
+#   LD_LIBRARY_PATH, with its arguments and exit code unchanged;
+# - ZorvanSimChassis beside it reads the chassis.
 # A build that links the maker's library installs neither the simulated
 # board nor the launcher.
 #
@@ -24,6 +25,8 @@ standin=$(cd "$3" && pwd)
 cmake=${CMAKE:-cmake}
 cpack=${CPACK:-cpack}
 here=$(cd "$(dirname "$0")" && pwd)
+# The runs compare their outputs: none of them keeps chassis state.
+export ZORVAN_SIM_STATE=none
 
 work=$(mktemp -d -t zorvan-tree.XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -140,6 +143,10 @@ rc=0
 (cd "$tree" && bin/ZorvanExampleC-simulated 7 SUM >"$work/relative.out" 2>&1) || rc=$?
 [ "$rc" -eq 0 ] && cmp -s "$work/summary.out" "$work/relative.out" ||
   fail "the launcher through a relative path: exit $rc, $(cat "$work/relative.out")"
+
+run chassis env ZORVAN_SIM_STATE="$work/chassis" "$tree/bin/ZorvanSimChassis" status
+[ "$rc" -eq 0 ] && grep -q '^slot 7  *QT720  *none  *empty  *0x00$' "$work/chassis.out" ||
+  fail "ZorvanSimChassis beside the launcher: exit $rc, $(cat "$work/chassis.out" "$work/chassis.err")"
 
 [ "$failures" -eq 0 ] &&
   echo "$mode tree: program without a RUNPATH, the simulated board only through the launcher"
