@@ -345,6 +345,7 @@ TEST_F(SimFiles, LoadsOnlyRegularNonEmptyFilesOfAtMost256MiB)
     /* A long folder name: each text must give its reason before it. */
     std::string sLong = sDir + "/" + std::string(200, 'd');
     ASSERT_EQ(mkdir(sLong.c_str(), 0700), 0);
+    Controls({{"ZORVAN_SIM_LOAD_VOLATILE_MS", "0"}});
     std::string sFifo = sLong + "/design.fifo";
     ASSERT_EQ(mkfifo(sFifo.c_str(), 0600), 0);
     std::string sMax = sLong + "/max.svf", sBig = sLong + "/big.svf";
@@ -388,10 +389,13 @@ TEST_F(SimFiles, LoadsOnlyRegularNonEmptyFilesOfAtMost256MiB)
         EXPECT_EQ(std::string(szText).rfind(c.szReason, 0), 0u)
             << "the reason within the program's 128 bytes: " << szText;
     }
+    /* The board keeps the name without the folder, once the load completes. */
+    short nStatus = -99, nPercent = -99;
+    ZorvanLoadStatus(nHandle, &nPercent, &nStatus);
+    EXPECT_EQ(nPercent, 100);
     char szSummary[512];
-    short nStatus = -99;
     ZorvanGetBoardSummary(nHandle, szSummary, sizeof szSummary, &nStatus);
-    EXPECT_NE(std::string(szSummary).find("configuration: volatile \"one.rpd\""), std::string::npos)
+    EXPECT_NE(std::string(szSummary).find("FPGA configuration \"one.rpd\""), std::string::npos)
         << szSummary;
 }
 

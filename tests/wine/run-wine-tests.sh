@@ -570,12 +570,12 @@ check_shared_state()
     szGot=$(printf '%s' "$szGot" | tr -d '\r')
     local szExpected="FPGA Done (Status=0)
 FPGA Done (Status=0)
-Board Summary: QT720 (type 3) in slot 7, serial ZQ720-0007, 1024 MiB memory, FPGA configuration \"ZORVANExample-Tutorial.svf\", EEPROM empty, I/O bank bypass 0x00.
+Board Summary: Simulated QT720 (type 3) in slot 7, serial ZQ720-0007, 1024 MiB memory, FPGA configuration \"ZORVANExample-Tutorial.svf\", EEPROM empty, I/O bank bypass 0x00.
 FPGA Done (Status=0)
-Board Summary: QT410 (type 1) in slot 1, serial ZQ410-0001, 64 MiB memory, no FPGA configuration, EEPROM empty, I/O bank bypass 0x05.
+Board Summary: Simulated QT410 (type 1) in slot 1, serial ZQ410-0001, 64 MiB memory, no FPGA configuration, EEPROM empty, I/O bank bypass 0x05.
 FPGA Done (Status=0)
 Power-cycled QT410 in slot 1: no FPGA configuration
-Board Summary: QT410 (type 1) in slot 1, serial ZQ410-0001, 64 MiB memory, no FPGA configuration, EEPROM empty, I/O bank bypass 0x00.
+Board Summary: Simulated QT410 (type 1) in slot 1, serial ZQ410-0001, 64 MiB memory, no FPGA configuration, EEPROM empty, I/O bank bypass 0x00.
 FPGA Done (Status=0)"
     [ "$szGot" = "$szExpected" ] ||
         aProblems+=("outputs differ:
