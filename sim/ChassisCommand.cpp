@@ -36,7 +36,7 @@ static const char USAGE[] =
     "                      bypass are lost; the FPGA takes the EEPROM's configuration\n"
     "  reset               factory state: every EEPROM empty, no configuration, bypass 0\n";
 
-static int Fail(const std::string &sMessage)
+static int Complain(const std::string &sMessage)
 {
     fprintf(stderr, "ZorvanSimChassis: %s\n", sMessage.c_str());
     return 1;
@@ -79,7 +79,7 @@ static int ShowStatus(const Controls &ctl, const ChassisStore &store)
         BoardState state;
         std::string sProblem;
         if (!ReadBoardState(store, entry.first, entry.second, &state, &sProblem))
-            nExit = Fail(sProblem);
+            nExit = Complain(sProblem);
         printf("%-14s %-7s %-32s %-32s 0x%02x\n", Location(entry.first).c_str(),
                g_aModels[entry.second].szName, Shown(state.sFpga, "none").c_str(),
                Shown(state.sEeprom, "empty").c_str(), state.byBypass);
@@ -96,7 +96,7 @@ static int PowerCycle(const Controls &ctl, ChassisStore &store, int nOnly)
         return 0;
     }
     if (nOnly >= 0 && !ctl.mapChassis.count(nOnly))
-        return Fail("no board in " + Location(nOnly) + " (ZORVAN_SIM_BOARDS sets the chassis)");
+        return Complain("no board in " + Location(nOnly) + " (ZORVAN_SIM_BOARDS sets the chassis)");
     for (const auto &entry : ctl.mapChassis)
     {
         if (nOnly >= 0 && entry.first != nOnly)
@@ -112,8 +112,8 @@ static int PowerCycle(const Controls &ctl, ChassisStore &store, int nOnly)
             fprintf(stderr, "ZorvanSimChassis: %s; %s starts as at power-on\n", sDamage.c_str(),
                     sBoard.c_str());
         if (!bChanged)
-            return Fail("cannot power-cycle " + sBoard + " in " + store.folder.sPath + ": " +
-                        sProblem);
+            return Complain("cannot power-cycle " + sBoard + " in " + store.folder.sPath + ": " +
+                            sProblem);
         printf("Power-cycled %s: %s\n", sBoard.c_str(),
                state.sFpga.empty()
                    ? "no FPGA configuration"
@@ -154,7 +154,7 @@ int main(int argc, char *argv[])
     ChassisStore store;
     std::string sWarning;
     if (!OpenChassisStore(&store, &sWarning))
-        return Fail(sWarning);
+        return Complain(sWarning);
 
     int nExit = 0;
     if (sCommand == "status")
@@ -165,7 +165,7 @@ int main(int argc, char *argv[])
     {
         std::string sProblem;
         if (!ForgetAllBoardStates(store, &sProblem))
-            nExit = Fail("cannot reset the chassis in " + store.folder.sPath + ": " + sProblem);
+            nExit = Complain("cannot reset the chassis in " + store.folder.sPath + ": " + sProblem);
         else if (store.bKept)
             printf("Chassis in %s back to its factory state\n", store.folder.sPath.c_str());
         else

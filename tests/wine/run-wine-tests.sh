@@ -619,7 +619,8 @@ check_zip()
     [ "$(find "$szZipDir" -mindepth 1 -maxdepth 1 | wc -l)" = 1 ] ||
         aProblems+=("more than one entry at the top of the zip")
     for szFile in ZorvanExampleC.exe README.md ZorvanExampleC.txt "$DEF" samples/ZORVANExample-Tutorial.svf \
-        simulated/ZorvanExampleC.exe simulated/ZORVAN.dll simulated/ZorvanSimChassis.exe; do
+        simulated/ZorvanExampleC.exe simulated/ZORVAN.dll simulated/ZorvanSimChassis.exe \
+        simulated/ZorvanSimChassis.txt; do
         [ -f "$szTop/$szFile" ] || aProblems+=("no $szFile")
     done
     [ -z "$(find "$szTop" -maxdepth 1 -iname 'zorvan.dll')" ] ||
