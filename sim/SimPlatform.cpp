@@ -8,6 +8,8 @@
  */
 #include "SimPlatform.h"
 
+#include <stdlib.h>
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -21,6 +23,23 @@
 
 namespace zsim
 {
+
+#ifdef ZORVAN_SIM_HEAP_MEMORY
+
+/* The fuzz build takes board memory from the heap, whose edges the
+   address sanitizer guards: an access past the end of a board's memory
+   is caught there. */
+void *AllocateBoardMemory(size_t qwBytes)
+{
+    return calloc(1, qwBytes);
+}
+
+void FreeBoardMemory(void *pMemory, size_t)
+{
+    free(pMemory);
+}
+
+#else
 
 /* The board memory starts half a page into its mapping. Host buffers from
    malloc start a few bytes past a page boundary; had the board memory
@@ -61,6 +80,8 @@ void FreeBoardMemory(void *pMemory, size_t qwBytes)
     munmap(p, qwBytes + MAPPING_SLACK);
 #endif
 }
+
+#endif
 
 static const size_t READ_CHUNK = 1 << 16;
 

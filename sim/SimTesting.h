@@ -8,6 +8,20 @@
 
 #include <stdint.h>
 
+/* The environment controls that SimResetForTests reads again. */
+const char *const g_aszSimControls[] = {"ZORVAN_SIM_BOARDS",
+                                        "ZORVAN_SIM_BOARD_TYPE",
+                                        "ZORVAN_SIM_FAIL",
+                                        "ZORVAN_SIM_ERROR_STRING_STATUS",
+                                        "ZORVAN_SIM_TRACE",
+                                        "ZORVAN_SIM_LOAD_SCRIPT",
+                                        "ZORVAN_SIM_LOAD_VOLATILE_MS",
+                                        "ZORVAN_SIM_LOAD_EEPROM_MS",
+                                        "ZORVAN_SIM_EVENT_PERIOD_MS",
+                                        "ZORVAN_SIM_EVENT_DELIVERY",
+                                        "ZORVAN_SIM_PULSE_DELAY_MS",
+                                        "ZORVAN_SIM_CORRUPT_WORD"};
+
 /* Drops every board, board memory, event, load, call counter and the
    recorded failure, stops the event thread and reads the environment
    controls again. */

@@ -2,10 +2,11 @@
 # run-reliability.sh - the checks that take longer than the normal suite:
 # the whole suite under AddressSanitizer and UndefinedBehaviorSanitizer,
 # the interrupt tests under ThreadSanitizer, the eleven operations under
-# valgrind's memcheck, and a longer fuzz run of the command line.
+# valgrind's memcheck, and longer fuzz runs of the command line and of the
+# simulated board's 17 functions.
 #
 # Needs clang, libclang-rt-14-dev and valgrind besides the normal build's
-# packages. ZORVAN_FUZZ_SECONDS sets the fuzz run's length (default 300).
+# packages. ZORVAN_FUZZ_SECONDS sets each fuzz run's length (default 300).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,10 +24,19 @@ cmake --preset default
 cmake --build --preset default
 ctest --test-dir build -L memcheck --output-on-failure --no-tests=error -j 8
 
-echo "== fuzz: ${fuzz_seconds} seconds"
-fuzzer=build/tests/fuzz/clang/ZorvanFuzzFrontEnd
-[ -x "$fuzzer" ] || { echo "no fuzz target: install clang and libclang-rt-14-dev" >&2; exit 1; }
-mkdir -p build/tests/fuzz/work/corpus
-"$fuzzer" -max_total_time="$fuzz_seconds" -timeout=10 -print_final_stats=1 \
-  -artifact_prefix=build/tests/fuzz/work/ build/tests/fuzz/work/corpus tests/fuzz/corpus
+# run_fuzz FOLDER TARGET: the seeds of tests/FOLDER/corpus, then new inputs
+# for fuzz_seconds; new inputs and findings go to build/tests/FOLDER/work.
+run_fuzz() {
+  local fuzzer=build/tests/$1/clang/$2 work=build/tests/$1/work
+  [ -x "$fuzzer" ] || { echo "no fuzz target $2: install clang and libclang-rt-14-dev" >&2; exit 1; }
+  mkdir -p "$work/corpus"
+  "$fuzzer" -max_total_time="$fuzz_seconds" -timeout=10 -print_final_stats=1 \
+    -artifact_prefix="$work/" "$work/corpus" "tests/$1/corpus"
+}
+
+echo "== fuzz: the command line, ${fuzz_seconds} seconds"
+run_fuzz fuzz ZorvanFuzzFrontEnd
+
+echo "== fuzz: the simulated board's 17 functions, ${fuzz_seconds} seconds"
+run_fuzz simfuzz ZorvanFuzzLibrary
 echo "reliability: all checks passed"

@@ -25,31 +25,18 @@
 namespace simtest
 {
 
-const char *const g_aszControls[] = {"ZORVAN_SIM_BOARDS",
-                                     "ZORVAN_SIM_BOARD_TYPE",
-                                     "ZORVAN_SIM_FAIL",
-                                     "ZORVAN_SIM_ERROR_STRING_STATUS",
-                                     "ZORVAN_SIM_TRACE",
-                                     "ZORVAN_SIM_LOAD_SCRIPT",
-                                     "ZORVAN_SIM_LOAD_VOLATILE_MS",
-                                     "ZORVAN_SIM_LOAD_EEPROM_MS",
-                                     "ZORVAN_SIM_EVENT_PERIOD_MS",
-                                     "ZORVAN_SIM_EVENT_DELIVERY",
-                                     "ZORVAN_SIM_PULSE_DELAY_MS",
-                                     "ZORVAN_SIM_CORRUPT_WORD"};
-
 class Sim : public ::testing::Test
 {
   protected:
     void SetUp() override
     {
-        for (const char *szName : g_aszControls)
+        for (const char *szName : g_aszSimControls)
             unsetenv(szName);
         SimResetForTests();
     }
     void TearDown() override
     {
-        for (const char *szName : g_aszControls)
+        for (const char *szName : g_aszSimControls)
             unsetenv(szName);
         SimResetForTests();
     }

@@ -1,0 +1,53 @@
+# ClangFuzzRun.cmake - for a fuzz folder entered from the project's build:
+# builds the folder again as a project of its own with clang++ (libFuzzer
+# needs clang; the project may be built with g++) and registers its
+# bounded run, the seeds in the folder's corpus/ then 30 seconds of new
+# inputs. New inputs go to a corpus folder in the build tree, findings
+# beside it.
+#
+#   zorvan_clang_fuzz_run(TARGET TEST)
+#     TARGET  the fuzz target that the folder's own project builds
+#     TEST    the name of the bounded run in CTest (label fuzz)
+include(ExternalProject)
+
+function(zorvan_clang_fuzz_run target test)
+  # The fuzz target carries its own sanitizers (address and undefined); a
+  # ThreadSanitizer build of the project has no use for a second copy.
+  if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=thread")
+    return()
+  endif()
+
+  # libFuzzer comes with clang and its runtimes (Debian: clang,
+  # libclang-rt-14-dev). Without them there is no fuzz run, and CMake says so.
+  find_program(ZORVAN_FUZZ_CXX NAMES clang++ clang++-14)
+  set(probe ${CMAKE_CURRENT_BINARY_DIR}/probe.cpp)
+  file(WRITE ${probe} "#include <stddef.h>\n#include <stdint.h>\n"
+       "extern \"C\" int LLVMFuzzerTestOneInput(const uint8_t *, size_t) { return 0; }\n")
+  set(probe_result 1)
+  if(ZORVAN_FUZZ_CXX)
+    execute_process(COMMAND ${ZORVAN_FUZZ_CXX} -fsanitize=fuzzer,address,undefined ${probe}
+                            -o ${CMAKE_CURRENT_BINARY_DIR}/probe
+                    RESULT_VARIABLE probe_result OUTPUT_QUIET ERROR_QUIET)
+  endif()
+  if(NOT probe_result EQUAL 0)
+    message(WARNING "No clang++ with libFuzzer and its sanitizer runtimes: ${test} is not "
+                    "built. Install clang and libclang-rt-14-dev.")
+    return()
+  endif()
+
+  set(fuzz_build ${CMAKE_CURRENT_BINARY_DIR}/clang)
+  ExternalProject_Add(${target}Build
+    SOURCE_DIR ${CMAKE_CURRENT_SOURCE_DIR}
+    BINARY_DIR ${fuzz_build}
+    CMAKE_ARGS -DCMAKE_CXX_COMPILER=${ZORVAN_FUZZ_CXX} -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    BUILD_ALWAYS ON
+    INSTALL_COMMAND "")
+
+  set(work ${CMAKE_CURRENT_BINARY_DIR}/work)
+  file(MAKE_DIRECTORY ${work}/corpus)
+  add_test(NAME ${test}
+           COMMAND ${fuzz_build}/${target} -max_total_time=30 -timeout=10
+                   -print_final_stats=1 -artifact_prefix=${work}/ ${work}/corpus
+                   ${CMAKE_CURRENT_SOURCE_DIR}/corpus)
+  set_tests_properties(${test} PROPERTIES TIMEOUT 120 LABELS fuzz)
+endfunction()
