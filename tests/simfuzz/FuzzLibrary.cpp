@@ -503,6 +503,9 @@ void RemoveFiles()
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
+    /* Every input starts from a powered-up chassis: no state from the
+       inputs before it, none left for the user's own runs. */
+    setenv("ZORVAN_SIM_STATE", "none", 1);
     MakeFiles();
     atexit(RemoveFiles);
     return 0;
