@@ -240,7 +240,10 @@ static int Bench(const std::string &sProgram, const std::string &sPlain, const s
     std::string sConfiguration = g_sStateEnv.substr(17) + "/bench.svf";
     FILE *pf = fopen(sConfiguration.c_str(), "w");
     if (pf)
+    {
+        fputs("bench\n", pf); /* the board loads no empty file */
         fclose(pf);
+    }
     SAMPLE load;
     if (!pf || !RunOnce({sProgram, sSlot, "LOAD_VOLATILE", sConfiguration}, &load,
                         {g_sStateEnv, "ZORVAN_SIM_LOAD_VOLATILE_MS=0"}))
