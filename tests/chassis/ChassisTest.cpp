@@ -328,8 +328,8 @@ TEST_F(Chassis, RunKilledBeforeTheRenameLeavesThePreviousState)
     EXPECT_EQ(KeptPart(after), Kept("", "", "0x07"));
 }
 
-/* Runs that change the same board at once lose no update: a change of
-   one field never undoes a change of another. */
+/* Runs that change the chassis at once lose no update: a change of one
+   field never undoes a change of another, and every file reads back. */
 TEST_F(Chassis, ConcurrentRunsLoseNoUpdate)
 {
     struct Job
@@ -337,62 +337,71 @@ TEST_F(Chassis, ConcurrentRunsLoseNoUpdate)
         std::vector<std::string> asArgs;
         RunResult result;
     };
-    std::vector<Job> vJobs;
-    const char *aszBypassSlots[] = {"1", "2", "0x60c"};
-    for (int n = 0; n < 200; n++)
-        if (n % 4 == 3)
-            vJobs.push_back(
-                {{n % 8 == 3 ? "7" : "1", "LOAD_EEPROM", Sample(n % 3 ? SVF.c_str() : RPD.c_str())},
-                 {}});
-        else if (n < 100)
-            vJobs.push_back({{"1", "IOBANKBYPASS", std::to_string(1 + n)}, {}});
-        else
-            vJobs.push_back({{aszBypassSlots[n % 3], "IOBANKBYPASS", std::to_string(1 + n)}, {}});
+    /* Every fourth run loads an EEPROM, the others set a bypass value. */
+    struct
+    {
+        const char *szName;
+        std::vector<const char *> vszBypassSlots, vszLoadSlots;
+    } aScenarios[] = {{"one slot", {"1"}, {"1"}},
+                      {"across slots", {"1", "2", "0x60c"}, {"7", "8"}}};
+    for (const auto &scenario : aScenarios)
+    {
+        SCOPED_TRACE(scenario.szName);
+        sFolder = scratch.File(scenario.szName);
+        std::vector<Job> vJobs;
+        for (size_t n = 0; n < 200; n++)
+        {
+            const auto &vszSlots = n % 4 == 3 ? scenario.vszLoadSlots : scenario.vszBypassSlots;
+            std::string sSlot = vszSlots[(n / 4 + n) % vszSlots.size()];
+            if (n % 4 == 3)
+                vJobs.push_back(
+                    {{sSlot, "LOAD_EEPROM", Sample(n % 8 == 3 ? SVF.c_str() : RPD.c_str())}, {}});
+            else
+                vJobs.push_back({{sSlot, "IOBANKBYPASS", std::to_string(1 + n)}, {}});
+        }
 
-    std::vector<std::thread> vThreads;
-    const size_t nThreads = 50;
-    for (size_t nThread = 0; nThread < nThreads; nThread++)
-        vThreads.emplace_back(
-            [&, nThread]
+        std::vector<std::thread> vThreads;
+        const size_t nThreads = 50;
+        for (size_t nThread = 0; nThread < nThreads; nThread++)
+            vThreads.emplace_back(
+                [&, nThread]
+                {
+                    for (size_t n = nThread; n < vJobs.size(); n += nThreads)
+                        vJobs[n].result = Run(vJobs[n].asArgs);
+                });
+        for (std::thread &thread : vThreads)
+            thread.join();
+
+        std::map<std::string, std::set<std::string>> mapWritten;
+        for (const Job &job : vJobs)
+        {
+            ASSERT_EQ(job.result.nExitCode, 0) << job.asArgs[0] << " " << job.asArgs[1];
+            ASSERT_EQ(job.result.sErr, "");
+            if (job.asArgs[1] == "IOBANKBYPASS")
             {
-                for (size_t n = nThread; n < vJobs.size(); n += nThreads)
-                    vJobs[n].result = Run(vJobs[n].asArgs);
-            });
-    for (std::thread &thread : vThreads)
-        thread.join();
-
-    std::map<std::string, std::set<std::string>> mapWritten;
-    for (const Job &job : vJobs)
-    {
-        ASSERT_EQ(job.result.nExitCode, 0) << job.asArgs[0] << " " << job.asArgs[1];
-        ASSERT_EQ(job.result.sErr, "");
-        if (job.asArgs[1] == "IOBANKBYPASS")
-        {
-            char szValue[8];
-            snprintf(szValue, sizeof szValue, "0x%02x", atoi(job.asArgs[2].c_str()));
-            mapWritten[job.asArgs[0]].insert(szValue);
+                char szValue[8];
+                snprintf(szValue, sizeof szValue, "0x%02x", atoi(job.asArgs[2].c_str()));
+                mapWritten[job.asArgs[0]].insert(szValue);
+            }
         }
-    }
 
-    RunResult status = Command({"status"});
-    ASSERT_EQ(status.nExitCode, 0) << "every file reads back: " << status.sErr;
-    for (const char *szSlot : aszBypassSlots)
-    {
-        RunResult summary = Run({szSlot, "SUM"});
-        ASSERT_EQ(summary.sErr, "");
-        std::string sKept = KeptPart(summary);
-        std::string sBypass = sKept.substr(sKept.size() - 4);
-        EXPECT_EQ(mapWritten[szSlot].count(sBypass), 1u) << szSlot << ": " << sKept;
-        if (std::string(szSlot) == "1")
+        RunResult status = Command({"status"});
+        ASSERT_EQ(status.nExitCode, 0) << "every file reads back: " << status.sErr;
+        for (const char *szSlot : scenario.vszBypassSlots)
         {
+            std::string sKept = KeptPart(Run({szSlot, "SUM"}));
+            std::string sBypass = sKept.substr(sKept.size() - 4);
+            EXPECT_EQ(mapWritten[szSlot].count(sBypass), 1u) << szSlot << ": " << sKept;
+        }
+        for (const char *szSlot : scenario.vszLoadSlots)
+        {
+            std::string sKept = KeptPart(Run({szSlot, "SUM"}));
             EXPECT_NE(sKept.find("EEPROM \""), std::string::npos)
-                << "a bypass change undid an EEPROM load: " << sKept;
+                << szSlot << ": a change undid an EEPROM load: " << sKept;
         }
+        for (const auto &entry : std::filesystem::directory_iterator(sFolder))
+            EXPECT_NE(entry.path().extension(), ".tmp") << entry.path() << " left behind";
     }
-    RunResult summary = Run({"7", "SUM"});
-    EXPECT_NE(KeptPart(summary).find("EEPROM \""), std::string::npos) << KeptPart(summary);
-    for (const char *szLeft : {"/slot-1.tmp", "/slot-2.tmp", "/slot-7.tmp", "/address-0x60c.tmp"})
-        EXPECT_NE(access((sFolder + szLeft).c_str(), F_OK), 0) << szLeft << " left behind";
 }
 
 /* The default folder: $XDG_RUNTIME_DIR/zorvan-sim here, so that the test
