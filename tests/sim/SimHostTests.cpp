@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -397,6 +398,54 @@ TEST_F(SimFiles, LoadsOnlyRegularNonEmptyFilesOfAtMost256MiB)
     ZorvanGetBoardSummary(nHandle, szSummary, sizeof szSummary, &nStatus);
     EXPECT_NE(std::string(szSummary).find("FPGA configuration \"one.rpd\""), std::string::npos)
         << szSummary;
+}
+
+TEST_F(SimFiles, LoadReadsItsFileWhileOtherCallsGoOn)
+{
+    std::string sFile = sDir + "/max.svf";
+    std::ofstream(sFile).put('x');
+    ASSERT_EQ(truncate(sFile.c_str(), 256LL << 20), 0);
+    short nHandle = Open(7), nStatus = -99;
+    auto Microseconds = [](std::chrono::steady_clock::time_point tStart)
+    {
+        return (long long)std::chrono::duration_cast<std::chrono::microseconds>(
+                   std::chrono::steady_clock::now() - tStart)
+            .count();
+    };
+    /* The quickest of a few loads alone: what a call would wait at least
+       if the file were read under the lock. */
+    long long llLoadUs = LLONG_MAX;
+    for (int n = 0; n < 3; n++)
+    {
+        auto tStart = std::chrono::steady_clock::now();
+        ZorvanLoad(nHandle, 0, sFile.c_str(), 1, &nStatus);
+        ASSERT_EQ(nStatus, 0);
+        llLoadUs = std::min(llLoadUs, Microseconds(tStart));
+    }
+    if (llLoadUs < 20000)
+        GTEST_SKIP() << "this host reads 256 MiB in " << llLoadUs << " us: too fast to tell";
+
+    std::atomic<bool> bDone(false);
+    std::thread thrLoads(
+        [&]
+        {
+            short nLoadStatus;
+            for (int n = 0; n < 4; n++)
+                ZorvanLoad(nHandle, 0, sFile.c_str(), 1, &nLoadStatus);
+            bDone = true;
+        });
+    long long llWorstUs = 0;
+    while (!bDone)
+    {
+        short nType = 0, nTypeStatus = -99;
+        auto tCall = std::chrono::steady_clock::now();
+        ZorvanGetBoardType(nHandle, &nType, &nTypeStatus);
+        llWorstUs = std::max(llWorstUs, Microseconds(tCall));
+        EXPECT_EQ(nTypeStatus, 0);
+    }
+    thrLoads.join();
+    EXPECT_LT(llWorstUs, llLoadUs * 3 / 4)
+        << "a call waited for the reading of a " << llLoadUs << " us load";
 }
 
 TEST_F(SimFiles, LongTraceLinesFromManyProcessesStayWhole)

@@ -462,15 +462,33 @@ void Call(Input &in)
         Violation("%s failed with status %d but wrote its out-argument", g_aszFunctions[nFunction],
                   nStatus);
     if (nStatus == ZV_OK || g_setInjected.count(nStatus) || g_setScripted.count(nStatus) ||
-        nFunction == FN_LOAD || nFunction == FN_GET_ERROR_STRING)
+        nFunction == FN_LOAD || nFunction == FN_GET_ERROR_STRING || g_bErrorStringOverride)
         return;
     /* The reason fits the 128 bytes that a program gives the text (a
        load's text ends with the file name, which may be long). */
-    char szError[1024];
+    char szError[1024] = "";
     short nTextStatus = 12345;
     ZorvanGetErrorString(nStatus, szError, sizeof szError, &nTextStatus);
-    if (nTextStatus == ZV_OK && (szError[0] == '\0' || strlen(szError) > 127))
+    if (Served(nTextStatus) && (szError[0] == '\0' || strlen(szError) > 127))
         Violation("%s: status %d has the text \"%s\"", g_aszFunctions[nFunction], nStatus, szError);
+}
+
+/* The controls are read again here, and a malformed one gives a warning
+   line each time: the run's own output would drown in them. */
+void ResetQuietly()
+{
+    fflush(stderr);
+    int fdSaved = dup(2), fdNull = open("/dev/null", O_WRONLY);
+    if (fdSaved >= 0 && fdNull >= 0)
+        dup2(fdNull, 2);
+    SimResetForTests();
+    fflush(stderr);
+    if (fdSaved >= 0 && fdNull >= 0)
+        dup2(fdSaved, 2);
+    if (fdSaved >= 0)
+        close(fdSaved);
+    if (fdNull >= 0)
+        close(fdNull);
 }
 
 void MakeFiles()
@@ -515,11 +533,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
 {
     Input in = {pData, nSize};
     SetControls(in);
-    SimResetForTests();
+    ResetQuietly();
     g_nLastStatus = 0;
     for (int n = 0; n < 64 && !in.Empty(); n++)
         Call(in);
     /* Joins the event thread, frees the boards and their memory. */
-    SimResetForTests();
+    ResetQuietly();
     return 0;
 }
