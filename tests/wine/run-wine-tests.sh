@@ -594,6 +594,32 @@ $(diff <(echo "$szExpectedFile") <(echo "$szFile") | sed 's/^/    /')")
 }
 check_shared_state
 
+# Without ZORVAN_SIM_STATE the chassis lives in %LOCALAPPDATA%\ZorvanSim,
+# here in the Wine prefix: reset before and after, so that no other run of
+# this script sees what this one kept.
+check_default_state_folder()
+{
+    local szDir="$WORK_DIR/default" aProblems=() szGot nExit
+    mkdir -p "$szDir"
+    szGot=$(
+        cd "$szDir" && unset ZORVAN_SIM_STATE &&
+            timeout 120 "$WINE" "$BUILD_DIR/bin/ZorvanSimChassis.exe" reset >/dev/null &&
+            timeout 120 "$WINE" "$EXE" 1 IOBANKBYPASS 7 >/dev/null &&
+            timeout 120 "$WINE" "$BUILD_DIR/bin/ZorvanSimChassis.exe" status &&
+            timeout 120 "$WINE" "$BUILD_DIR/bin/ZorvanSimChassis.exe" reset >/dev/null
+    )
+    nExit=$?
+    [ "$nExit" = 0 ] || aProblems+=("exit code $nExit")
+    szGot=$(printf '%s' "$szGot" | tr -d '\r')
+    [[ $szGot == "Chassis state kept in "*'\AppData\Local\ZorvanSim'$'\n'* ]] ||
+        aProblems+=("not kept in %LOCALAPPDATA%\ZorvanSim: $szGot")
+    grep -q '^slot 1  *QT410  *none  *empty  *0x07$' <<<"$szGot" ||
+        aProblems+=("slot 1 does not hold the bypass 0x07: $szGot")
+    verdict "without ZORVAN_SIM_STATE the chassis is kept in %LOCALAPPDATA%\\ZorvanSim" \
+        "${aProblems[@]}"
+}
+check_default_state_folder
+
 # The zip that cpack makes is the folder a user copies to Windows. Its
 # program carries no ZORVAN.dll: it runs with the maker's DLL wherever
 # Windows finds it (here: a folder on the search path), and fails to
