@@ -87,7 +87,7 @@ static const size_t READ_CHUNK = 1 << 16;
 
 #ifdef _WIN32
 
-static std::string SystemText(DWORD dwError)
+std::string SystemText(DWORD dwError)
 {
     char szText[256];
     DWORD dwLength = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,

@@ -15,6 +15,11 @@ namespace zsim
 {
 /* Null when the host cannot reserve qwBytes. */
 void *AllocateBoardMemory(size_t qwBytes);
+
+#ifdef _WIN32
+/* The system's text for a GetLastError() code, without its line end. */
+std::string SystemText(unsigned long dwError);
+#endif
 void FreeBoardMemory(void *pMemory, size_t qwBytes);
 
 /* A file opened for appending: a POSIX descriptor (never 0 to 2) or a

@@ -8,6 +8,8 @@
  */
 #include "StatePlatform.h"
 
+#include "SimPlatform.h"
+
 #include <errno.h>
 #include <stdlib.h>
 #include <string.h>
@@ -30,19 +32,6 @@ namespace zsim
 static const size_t MAX_STATE_BYTES = 1 << 16;
 
 #ifdef _WIN32
-
-static std::string SystemText(DWORD dwError)
-{
-    char szText[256];
-    DWORD dwLength = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                    NULL, dwError, 0, szText, sizeof szText, NULL);
-    while (dwLength > 0 && (szText[dwLength - 1] == '\n' || szText[dwLength - 1] == '\r' ||
-                            szText[dwLength - 1] == '.'))
-        dwLength--;
-    if (dwLength == 0)
-        return "error " + std::to_string((unsigned long)dwError);
-    return std::string(szText, dwLength);
-}
 
 static std::string PathIn(const StateFolder &folder, const std::string &sName)
 {
