@@ -178,6 +178,8 @@ void SetControls(Input &in)
 {
     for (const char *szName : g_aszSimControls)
         unsetenv(szName);
+    /* No state from the inputs before, none left for the user's runs. */
+    setenv("ZORVAN_SIM_STATE", "none", 1);
     g_setInjected.clear();
     g_setScripted.clear();
     g_bErrorStringOverride = false;
@@ -232,6 +234,15 @@ void SetControls(Input &in)
         setenv("ZORVAN_SIM_LOAD_EEPROM_MS", byTimes & 2 ? "5" : "0", 1);
         setenv("ZORVAN_SIM_EVENT_PERIOD_MS", aszPeriods[(byTimes >> 2) & 3], 1);
         setenv("ZORVAN_SIM_PULSE_DELAY_MS", aszDelays[(byTimes >> 4) & 3], 1);
+        /* The chassis kept in a folder that starts empty, so that the
+           input alone decides what the boards hold. */
+        if (byTimes & 64)
+        {
+            std::error_code ec;
+            std::filesystem::remove_all(g_sDir + "/state", ec);
+            std::filesystem::create_directory(g_sDir + "/state", ec);
+            setenv("ZORVAN_SIM_STATE", (g_sDir + "/state").c_str(), 1);
+        }
     }
     if (byMask & 128)
     {
@@ -512,18 +523,14 @@ void MakeFiles()
 
 void RemoveFiles()
 {
-    for (const char *szName : {"/design.svf", "/empty.svf", "/trace.fifo", "/trace.log"})
-        unlink((g_sDir + szName).c_str());
-    rmdir(g_sDir.c_str());
+    std::error_code ec;
+    std::filesystem::remove_all(g_sDir, ec);
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    /* Every input starts from a powered-up chassis: no state from the
-       inputs before it, none left for the user's own runs. */
-    setenv("ZORVAN_SIM_STATE", "none", 1);
     MakeFiles();
     atexit(RemoveFiles);
     return 0;
