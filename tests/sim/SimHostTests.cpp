@@ -504,6 +504,9 @@ TEST_F(SimFiles, LongTraceLinesFromManyProcessesStayWhole)
     std::string sLine;
     std::getline(in, sLine);
     fprintf(stderr, "trace: %s\n", sLine.c_str());
+    /* The child ran the fixture's set-up, not its tear-down. */
+    std::error_code ec;
+    std::filesystem::remove_all(std::filesystem::path(sTrace).parent_path(), ec);
     _exit(bStillClosed ? 0 : 1);
 }
 

@@ -10,7 +10,9 @@
  * input injected; what a failing call writes and every text it gives are
  * checked too. Any other answer stops the run with the input saved.
  */
+#include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <limits.h>
 #include <stdarg.h>
 #include <stdint.h>
@@ -502,13 +504,38 @@ void ResetQuietly()
         close(fdNull);
 }
 
+const char SCRATCH_PREFIX[] = "zorvan-simfuzz-";
+
+/* libFuzzer ends a run without running atexit handlers, so each run's
+   scratch folder is named after its process, and the next run removes
+   those of processes that have ended. */
+void RemoveFoldersOfEndedRuns(const std::filesystem::path &pathTemp)
+{
+    std::error_code ec;
+    const size_t nPrefix = sizeof SCRATCH_PREFIX - 1;
+    for (const auto &entry : std::filesystem::directory_iterator(pathTemp, ec))
+    {
+        std::string sName = entry.path().filename().string();
+        if (sName.compare(0, nPrefix, SCRATCH_PREFIX) != 0)
+            continue;
+        char *pEnd = nullptr;
+        long nPid = strtol(sName.c_str() + nPrefix, &pEnd, 10);
+        if (*pEnd != '\0' || nPid <= 0 || kill((pid_t)nPid, 0) == 0 || errno != ESRCH)
+            continue;
+        std::error_code ecRemove;
+        std::filesystem::remove_all(entry.path(), ecRemove);
+    }
+}
+
 void MakeFiles()
 {
-    std::string sTemplate =
-        (std::filesystem::temp_directory_path() / "zorvan-simfuzz-XXXXXX").string();
-    if (!mkdtemp(&sTemplate[0]))
-        Violation("cannot make a scratch folder from %s", sTemplate.c_str());
-    g_sDir = sTemplate;
+    std::filesystem::path pathTemp = std::filesystem::temp_directory_path();
+    RemoveFoldersOfEndedRuns(pathTemp);
+    std::error_code ec;
+    g_sDir = (pathTemp / (SCRATCH_PREFIX + std::to_string(getpid()))).string();
+    std::filesystem::remove_all(g_sDir, ec);
+    if (!std::filesystem::create_directory(g_sDir, ec))
+        Violation("cannot make the scratch folder %s", g_sDir.c_str());
     FILE *pf = fopen((g_sDir + "/design.svf").c_str(), "wb");
     if (pf)
     {
