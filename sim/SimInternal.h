@@ -27,7 +27,7 @@
 #include "ChassisState.h"
 #include "SimPlatform.h"
 #include "SimStatus.h"
-#include "driver/Zorvan.h"
+#include "Zorvan.h"
 
 namespace zsim
 {

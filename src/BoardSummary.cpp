@@ -5,7 +5,7 @@
 
 #include "Messages.h"
 #include "Operations.h"
-#include "driver/Zorvan.h"
+#include "Zorvan.h"
 
 int PrintBoardSummary(short nHandle, char *szSummary, short *pnStatus)
 {

@@ -14,7 +14,7 @@
 
 #include "Messages.h"
 #include "Operations.h"
-#include "driver/Zorvan.h"
+#include "Zorvan.h"
 #include "platform/Platform.h"
 
 static const int REG_START_ADDRESS = 0x3F0;

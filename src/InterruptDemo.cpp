@@ -11,7 +11,7 @@
 
 #include "Messages.h"
 #include "Operations.h"
-#include "driver/Zorvan.h"
+#include "Zorvan.h"
 
 std::atomic<int32_t> nInterruptCount(0);
 

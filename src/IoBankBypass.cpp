@@ -6,7 +6,7 @@
 
 #include "Messages.h"
 #include "Operations.h"
-#include "driver/Zorvan.h"
+#include "Zorvan.h"
 
 int RouteIoBanks(short nHandle, uint8_t nBypass, short *pnBoardType, short *pnStatus)
 {

@@ -6,7 +6,7 @@
 
 #include "Messages.h"
 #include "Operations.h"
-#include "driver/Zorvan.h"
+#include "Zorvan.h"
 
 /* The driver reports progress only when asked: poll once a second. */
 static const unsigned int POLL_PAUSE_MS = 1000;

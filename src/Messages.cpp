@@ -10,7 +10,7 @@
 
 #include <cerrno>
 
-#include "driver/Zorvan.h"
+#include "Zorvan.h"
 #include "platform/Platform.h"
 
 const char g_szTitle[] = "Zorvan example program";

@@ -14,7 +14,7 @@
 
 #include <atomic>
 
-#include "driver/Zorvan.h"
+#include "Zorvan.h"
 
 /* Events counted by the interrupt demonstration, by the driver's callback
    and the main thread alike. */

@@ -7,7 +7,7 @@
  * *pdwData holds, which the front end sets to 0.
  */
 #include "Operations.h"
-#include "driver/Zorvan.h"
+#include "Zorvan.h"
 
 int ReadRegisterWord(short nHandle, int32_t nOffset, uint32_t *pdwData, short *pnStatus)
 {

@@ -16,7 +16,7 @@
 #include "Messages.h"
 #include "Numbers.h"
 #include "Operations.h"
-#include "driver/Zorvan.h"
+#include "Zorvan.h"
 #include "platform/Platform.h"
 
 enum OPERATION

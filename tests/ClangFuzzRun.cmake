@@ -11,15 +11,16 @@
 include(ExternalProject)
 
 function(zorvan_clang_fuzz_run target test)
-  # The fuzz target carries its own sanitizers (address and undefined); a
-  # ThreadSanitizer build of the project has no use for a second copy.
-  if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=thread")
+  # The fuzz target carries its own sanitizers (address and undefined): a
+  # sanitizer build of the project (ZORVAN_SANITIZER) has no use for a
+  # second copy.
+  if(ZORVAN_SANITIZER)
     return()
   endif()
 
   # libFuzzer comes with clang and its runtimes (Debian: clang,
-  # libclang-rt-14-dev). Without them there is no fuzz run, and CMake says so.
-  find_program(ZORVAN_FUZZ_CXX NAMES clang++ clang++-14)
+  # libclang-rt-dev). Without them there is no fuzz run, and CMake says so.
+  find_program(ZORVAN_FUZZ_CXX NAMES clang++)
   set(probe ${CMAKE_CURRENT_BINARY_DIR}/probe.cpp)
   file(WRITE ${probe} "#include <stddef.h>\n#include <stdint.h>\n"
        "extern \"C\" int LLVMFuzzerTestOneInput(const uint8_t *, size_t) { return 0; }\n")
@@ -31,7 +32,7 @@ function(zorvan_clang_fuzz_run target test)
   endif()
   if(NOT probe_result EQUAL 0)
     message(WARNING "No clang++ with libFuzzer and its sanitizer runtimes: ${test} is not "
-                    "built. Install clang and libclang-rt-14-dev.")
+                    "built. Install clang and libclang-rt-dev.")
     return()
   endif()
 

@@ -1,11 +1,12 @@
 /*
  * Platform.h - what the program needs of the operating system: the
- * Windows user interface (beep, modal message box, pause) and the process
- * exit code.
+ * Windows user interface (beep, modal message box, pause), the DMA
+ * buffers' pages, standard output and the process exit code.
  *
- * On Windows these are the real MessageBeep, MessageBoxA and Sleep. On
- * other systems WinUiStandIn.cpp puts a terminal stand-in of the same
- * names in their place, so the program's own code is the same on both.
+ * On Windows the user interface is the real MessageBeep, MessageBoxA and
+ * Sleep. On other systems WinUiStandIn.cpp puts a terminal stand-in of the
+ * same names in their place, so the program's own code is the same on
+ * both. The rest is one file per system: Posix.cpp and Windows.cpp.
  */
 #ifndef ZORVAN_PLATFORM_H
 #define ZORVAN_PLATFORM_H
@@ -16,7 +17,7 @@
 
 #include <windows.h>
 
-#elif defined(__unix__) || defined(__APPLE__)
+#else
 
 #include <stdint.h>
 
@@ -32,8 +33,6 @@ BOOL MessageBeep(UINT uType);
 int MessageBoxA(HWND hWnd, const char *lpText, const char *lpCaption, UINT uType);
 void Sleep(DWORD dwMilliseconds);
 
-#else
-#error "No user interface for this platform: add one beside WinUiStandIn.cpp"
 #endif
 
 /* Advises the memory manager that the malloc'd buffer will be filled and
@@ -45,16 +44,8 @@ void AdviseHugePages(void *pBuffer, size_t nBytes);
    once, before anything is printed. */
 void PrepareStandardOutput();
 
-/* The process exit code that reports the non-zero driver status nStatus.
-   POSIX keeps only the low 8 bits of an exit code, so a status such as 256
-   would read as success; it becomes 1 there. Windows keeps all 32 bits. */
-inline int ExitCodeFromStatus(int nStatus)
-{
-#if defined(_WIN32)
-    return nStatus;
-#else
-    return (nStatus & 0xFF) == 0 ? 1 : nStatus;
-#endif
-}
+/* The process exit code that reports the non-zero driver status nStatus:
+   a non-zero code wherever the system keeps fewer bits than a status has. */
+int ExitCodeFromStatus(int nStatus);
 
 #endif /* ZORVAN_PLATFORM_H */

@@ -5,13 +5,13 @@
  * A message box becomes its title and text on standard error. It waits for
  * the operator (Enter) only when standard input and standard error are
  * both terminals: where a person can see the box and answer it. Scripts,
- * CI and a redirected standard error never block on it. The beep is the terminal bell, sounded only
- * when standard error is a terminal. Standard output is left alone: it
- * carries the program's texts exactly as they are.
+ * CI and a redirected standard error never block on it. The beep is the
+ * terminal bell, sounded only when standard error is a terminal. Standard
+ * output is left alone: it carries the program's texts exactly as they
+ * are.
  */
 #include "platform/Platform.h"
 
-#include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
 #include <time.h>
@@ -59,22 +59,5 @@ void Sleep(DWORD dwMilliseconds)
     /* A signal may cut the pause short; sleep the rest. */
     while (nanosleep(&tsLeft, &tsLeft) != 0 && errno == EINTR)
     {
-    }
-}
-
-void PrepareStandardOutput()
-{
-    /* POSIX streams do not translate line ends. A closed standard output
-       is held by a descriptor that refuses writes: left free, the next
-       file that the driver opens (its trace, say) would take its number
-       and receive the program's output. */
-    if (fcntl(STDOUT_FILENO, F_GETFD) < 0 && errno == EBADF)
-    {
-        int fd = open("/dev/null", O_RDONLY);
-        if (fd >= 0 && fd != STDOUT_FILENO)
-        {
-            dup2(fd, STDOUT_FILENO);
-            close(fd);
-        }
     }
 }

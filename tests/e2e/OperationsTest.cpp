@@ -289,6 +289,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ProgramTest, DmaBuffersThatCannotBeAllocatedEndWithFive)
 {
+    if (ZORVAN_SANITIZER[0] != '\0')
+        GTEST_SKIP() << "the " ZORVAN_SANITIZER " sanitizer's shadow memory cannot be mapped "
+                        "under the limit; the fuzz run reaches the same no-memory path";
     /* The largest byte count, with the address space kept small so that
        the allocation fails. */
     RunOptions options;

@@ -27,7 +27,7 @@
 
 #include <algorithm>
 
-#include "driver/Zorvan.h"
+#include "Zorvan.h"
 
 namespace
 {

@@ -212,10 +212,6 @@ void Sleep(DWORD /*dwMilliseconds*/)
 {
 }
 
-void PrepareStandardOutput()
-{
-}
-
 void EndProcess(int nExitCode)
 {
     throw ProcessEnd{nExitCode};

@@ -14,7 +14,7 @@
 #include <functional>
 #include <string>
 
-#include "driver/Zorvan.h"
+#include "Zorvan.h"
 
 namespace
 {

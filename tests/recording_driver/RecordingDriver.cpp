@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/Zorvan.h"
+#include "Zorvan.h"
 
 namespace
 {

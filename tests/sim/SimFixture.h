@@ -20,7 +20,7 @@
 
 #include "SimStatus.h"
 #include "SimTesting.h"
-#include "driver/Zorvan.h"
+#include "Zorvan.h"
 
 namespace simtest
 {

@@ -15,7 +15,7 @@
 
 #include "Messages.h"
 #include "Operations.h"
-#include "driver/Zorvan.h"
+#include "Zorvan.h"
 
 namespace
 {

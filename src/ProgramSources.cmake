@@ -1,0 +1,28 @@
+# The program's sources, listed once: for its own build (src/) and for the
+# fuzz build, which compiles them again with clang and its own stand-ins.
+#   ZORVAN_PROGRAM_SOURCES  the operations, texts, numbers and the system's
+#                           part (platform/), without main and the process end
+#   ZORVAN_PROGRAM_MAIN     main's unit
+#   ZORVAN_PROGRAM_END      the process end
+#   ZORVAN_PROGRAM_UI       the Windows user interface: windows.h on Windows,
+#                           elsewhere a terminal stand-in
+#   ZORVAN_PROGRAM_INCLUDE  the folder of the program's own headers
+set(ZORVAN_PROGRAM_INCLUDE ${CMAKE_CURRENT_LIST_DIR})
+set(ZORVAN_PROGRAM_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/Messages.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Numbers.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LoadConfiguration.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WordAccess.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BoardSummary.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/IoBankBypass.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/InterruptDemo.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DmaTest.cpp)
+set(ZORVAN_PROGRAM_MAIN ${CMAKE_CURRENT_LIST_DIR}/ZorvanExampleC.cpp)
+set(ZORVAN_PROGRAM_END ${CMAKE_CURRENT_LIST_DIR}/EndProcess.cpp)
+if(WIN32)
+  list(APPEND ZORVAN_PROGRAM_SOURCES ${CMAKE_CURRENT_LIST_DIR}/platform/Windows.cpp)
+  set(ZORVAN_PROGRAM_UI "")
+else()
+  list(APPEND ZORVAN_PROGRAM_SOURCES ${CMAKE_CURRENT_LIST_DIR}/platform/Posix.cpp)
+  set(ZORVAN_PROGRAM_UI ${CMAKE_CURRENT_LIST_DIR}/platform/WinUiStandIn.cpp)
+endif()

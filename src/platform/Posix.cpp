@@ -1,0 +1,56 @@
+/*
+ * Posix.cpp - the program's part of a POSIX system: the DMA buffers'
+ * pages, standard output and the process exit code. (The Windows user
+ * interface's stand-in is WinUiStandIn.cpp.)
+ */
+#include "platform/Platform.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdint.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+void AdviseHugePages(void *pBuffer, size_t nBytes)
+{
+#if defined(MADV_HUGEPAGE)
+    /* Without it Linux backs a buffer with 4 KiB pages on first touch, and
+       the page faults of a 1 GiB test cost more than its fill, copies and
+       compare together. Only the whole 2 MiB pages inside the buffer can be
+       huge; the advice is only advice, a kernel that declines leaves the
+       buffer as it was. */
+    const uintptr_t HUGE_PAGE = (uintptr_t)2 << 20;
+    uintptr_t uStart = ((uintptr_t)pBuffer + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+    uintptr_t uEnd = ((uintptr_t)pBuffer + nBytes) & ~(HUGE_PAGE - 1);
+    if (uEnd > uStart)
+        madvise((void *)uStart, uEnd - uStart, MADV_HUGEPAGE);
+#else
+    /* A system without the advice keeps the pages as it gives them. */
+    (void)pBuffer;
+    (void)nBytes;
+#endif
+}
+
+void PrepareStandardOutput()
+{
+    /* POSIX streams do not translate line ends. A closed standard output
+       is held by a descriptor that refuses writes: left free, the next
+       file that the driver opens (its trace, say) would take its number
+       and receive the program's output. */
+    if (fcntl(STDOUT_FILENO, F_GETFD) < 0 && errno == EBADF)
+    {
+        int fd = open("/dev/null", O_RDONLY);
+        if (fd >= 0 && fd != STDOUT_FILENO)
+        {
+            dup2(fd, STDOUT_FILENO);
+            close(fd);
+        }
+    }
+}
+
+int ExitCodeFromStatus(int nStatus)
+{
+    /* Only the low 8 bits of an exit code reach the parent: a status such
+       as 256 would read as success. */
+    return (nStatus & 0xFF) == 0 ? 1 : nStatus;
+}
