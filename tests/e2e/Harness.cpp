@@ -25,6 +25,7 @@
 const char *const g_szProgram = ZORVAN_PROGRAM_PATH;
 const char *const g_szRecordingDriverDir = ZORVAN_RECORDING_DRIVER_DIR;
 const char *const g_szSamplesDir = ZORVAN_SAMPLES_DIR;
+const char *const g_szCasesDir = ZORVAN_CASES_DIR;
 
 namespace
 {
@@ -374,35 +375,15 @@ std::string Box(const std::string &sText)
 
 const std::string &UsageText()
 {
-    static const std::string sUsage =
-        "This example shows how to use the QT410/QT720/e:\r\n"
-        "Usage:\r\n"
-        "ZorvanExampleC <slot|address> <operation> <[parameter]>\r\n"
-        "\r\n"
-        "Where :<slot> - Under Windows: PCI/PXI slot number as shown by the PXI explorer\r\n"
-        "<address> - Under Linux: Bus/device as displayed with lspci utility\r\n"
-        "<operation> - one of the following:\r\n"
-        "\tLOAD_VOLATILE <parameter>=Load Volatile FPGA configuration from the specified file\r\n"
-        "\tLOAD_EEPROM <parameter>=Load EEPROM FPGA configuration from the specified file\r\n"
-        "\tREAD_REG <parameter>=Read FPGA Register from the specified offset\r\n"
-        "\tREAD_MEM <parameter>=Read FPGA Memory from the specified offset\r\n"
-        "\tWRITE_REG <parameter>=Write FPGA Register to the specified offset\r\n"
-        "\tWRITE_MEM <parameter>=Write FPGA Memory to the specified offset\r\n"
-        "\tIOBANKBYPASS <parameter>=Route IO Bank to Expansion Board or IO Connector (0-15), "
-        "function supported only by QT410/QT410E\r\n"
-        "\tINTERRUPT=prints when interrupt is received, use ZorvanExampleIRQx250ms.rpd\r\n"
-        "\tDMA_READ <parameter>=Read the specified number of bytes from the User FLEX FPGA "
-        "memory\r\n"
-        "\tDMA_WRITE <parameter>=Write the specified number of bytes to the User FLEX FPGA "
-        "memory\r\n"
-        "\tSUM=Print Board Summary information\r\n"
-        "\r\n"
-        "The example should be run from the Windows command prompt/Linux terminal.\r\n"
-        "\tExamples:\r\n"
-        "\t./ZorvanExampleC 7 LOAD_VOLATILE \"ZORVANExample-Tutorial.svf\" (under Windows, slot "
-        "7)\r\n"
-        "\t./ZorvanExampleC 0x60c LOAD_VOLATILE \"ZORVANExample-Tutorial.svf\" (under Linux, bus "
-        "6 device 12)\r\n";
+    static const std::string sUsage = []
+    {
+        std::ifstream file(std::string(g_szCasesDir) + "/usage.txt", std::ios::binary);
+        std::ostringstream text;
+        text << file.rdbuf();
+        if (text.str().empty())
+            throw std::runtime_error("no usage text in the cases folder");
+        return text.str();
+    }();
     return sUsage;
 }
 

@@ -14,6 +14,8 @@
 extern const char *const g_szProgram;
 extern const char *const g_szRecordingDriverDir;
 extern const char *const g_szSamplesDir;
+/* The *.test files and the golden usage text. */
+extern const char *const g_szCasesDir;
 
 struct RunResult
 {
@@ -118,7 +120,7 @@ std::string MatchCalls(const std::vector<std::string> &asLines,
 /* One message box as the terminal stand-in writes it. */
 std::string Box(const std::string &sText);
 
-/* The usage text, 23 lines. */
+/* The usage text, 23 lines, from the golden file cases/usage.txt. */
 const std::string &UsageText();
 
 /* The text that the last ZorvanGetErrorString call of a trace gave,
