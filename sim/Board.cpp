@@ -1,6 +1,6 @@
 /*
- * Board.cpp - the virtual chassis: models, slots, handles, the two
- * address spaces and the user FPGA design's interrupt register.
+ * Board.cpp - the virtual chassis: its one state, models, slots, handles,
+ * board memory, the summary and the recorded failure.
  */
 #include <stdarg.h>
 
@@ -23,6 +23,27 @@ const Model g_aModels[] = {
     {"QT720E", 4, (1ULL << 30) >> ZORVAN_SIM_MEMORY_SHIFT, true, false},
 };
 const int g_nModels = sizeof g_aModels / sizeof g_aModels[0];
+
+SimState &State()
+{
+    static SimState *pState = new SimState;
+    return *pState;
+}
+
+short Fail(short nStatus, const char *szText) noexcept
+{
+    SimState &st = State();
+    std::lock_guard<std::mutex> lk(st.mtxError);
+    st.bHaveFailure = true;
+    st.nFailureStatus = nStatus;
+    snprintf(st.szFailureText, sizeof st.szFailureText, "%s", szText);
+    return nStatus;
+}
+
+short Fail(short nStatus, const std::string &sText) noexcept
+{
+    return Fail(nStatus, sText.c_str());
+}
 
 int FindModel(const std::string &sName)
 {
@@ -56,10 +77,15 @@ static const char *LocationPreposition(int nSlot)
     return nSlot >= 256 ? "at" : "in";
 }
 
+std::string DescribeSlot(int nSlot, int nModel)
+{
+    return FormatText("%s %s %s", g_aModels[nModel].szName, LocationPreposition(nSlot),
+                      Location(nSlot).c_str());
+}
+
 std::string Describe(const Board &board)
 {
-    return FormatText("%s %s %s", g_aModels[board.nModel].szName, LocationPreposition(board.nSlot),
-                      Location(board.nSlot).c_str());
+    return DescribeSlot(board.nSlot, board.nModel);
 }
 
 short OpenBoard(SimState &st, int nSlot, short *pnHandle)
@@ -70,8 +96,8 @@ short OpenBoard(SimState &st, int nSlot, short *pnHandle)
             *pnHandle = pBoard->nHandle;
             return ZV_OK;
         }
-    auto it = st.ctl.mapChassis.find(nSlot);
-    if (it == st.ctl.mapChassis.end())
+    auto it = st.chassis.mapChassis.find(nSlot);
+    if (it == st.chassis.mapChassis.end())
         return Fail(ZV_NO_BOARD, "No board answers at " + Location(nSlot));
     if (st.vpBoards.size() >= 32767)
         return Fail(ZV_BAD_HANDLE, "No board handle left for " + Location(nSlot));
@@ -137,32 +163,20 @@ void FreeAllBoards(SimState &st)
     st.qwMappedBytes = 0;
 }
 
-/* The design raises event 1 on a rising edge of its pulse register. */
-void AfterRegisterWrite(SimState &st, Board &board, int nIndex, uint32_t dwOld)
-{
-    if (nIndex == REG_PULSE / 4 && dwOld == 0 && board.adwRegisters[nIndex] == 1)
-        SchedulePulse(st, board);
-}
-
-short ReportedType(const SimState &st, const Board &board)
-{
-    return st.ctl.bTypeOverride ? st.ctl.nTypeOverride : g_aModels[board.nModel].nType;
-}
-
 static std::string Named(const std::string &sFile, const char *szPrefix, const char *szAbsent)
 {
     return sFile.empty() ? szAbsent : FormatText("%s\"%s\"", szPrefix, sFile.c_str());
 }
 
 /* "Simulated " first, so that no run can take it for a real board. */
-std::string Summary(const SimState &st, const Board &board, const BoardState &state)
+std::string Summary(const Board &board, const BoardState &state, short nType)
 {
     const Model &model = g_aModels[board.nModel];
     return FormatText(
         "Simulated %s (type %d) %s %s, serial ZQ%s-%04X, %llu MiB memory, %s, %s, I/O bank "
         "bypass 0x%02x",
-        model.szName, ReportedType(st, board), LocationPreposition(board.nSlot),
-        Location(board.nSlot).c_str(), model.szName + 2, (unsigned)board.nSlot & 0xffffu,
+        model.szName, nType, LocationPreposition(board.nSlot), Location(board.nSlot).c_str(),
+        model.szName + 2, (unsigned)board.nSlot & 0xffffu,
         (unsigned long long)(model.qwMemoryBytes >> 20),
         Named(state.sFpga, "FPGA configuration ", "no FPGA configuration").c_str(),
         Named(state.sEeprom, "EEPROM ", "EEPROM empty").c_str(), state.byBypass);

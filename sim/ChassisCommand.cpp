@@ -2,9 +2,9 @@
  * ChassisCommand.cpp - ZorvanSimChassis: shows, power-cycles and resets
  * the simulated chassis whose boards keep their state between runs.
  *
- * It links the simulated board's code in statically, so it reads the
- * chassis (ZORVAN_SIM_BOARDS) and the state folder (ZORVAN_SIM_STATE)
- * exactly as the library does. Exit code 0 on success, 1 on a bad
+ * It links the simulated board's code in statically and reads the chassis
+ * settings (ZORVAN_SIM_BOARDS, ZORVAN_SIM_STATE) and the boards' kept
+ * state with the library's own functions. Exit code 0 on success, 1 on a bad
  * command line or a state it cannot read or change.
  */
 #include <errno.h>
@@ -65,7 +65,7 @@ static std::string Shown(const std::string &sFile, const char *szAbsent)
     return sFile.empty() ? szAbsent : "\"" + sFile + "\"";
 }
 
-static int ShowStatus(const Controls &ctl, const ChassisStore &store)
+static int ShowStatus(const ChassisSettings &chassis, const ChassisStore &store)
 {
     if (store.bKept)
         printf("Chassis state kept in %s\n", store.folder.sPath.c_str());
@@ -74,7 +74,7 @@ static int ShowStatus(const Controls &ctl, const ChassisStore &store)
     printf("%-14s %-7s %-32s %-32s %s\n", "SLOT", "MODEL", "FPGA CONFIGURATION", "EEPROM",
            "BYPASS");
     int nExit = 0;
-    for (const auto &entry : ctl.mapChassis)
+    for (const auto &entry : chassis.mapChassis)
     {
         BoardState state;
         std::string sProblem;
@@ -87,7 +87,7 @@ static int ShowStatus(const Controls &ctl, const ChassisStore &store)
     return nExit;
 }
 
-static int PowerCycle(const Controls &ctl, ChassisStore &store, int nOnly)
+static int PowerCycle(const ChassisSettings &chassis, ChassisStore &store, int nOnly)
 {
     if (!store.bKept)
     {
@@ -95,9 +95,9 @@ static int PowerCycle(const Controls &ctl, ChassisStore &store, int nOnly)
                "chassis\n");
         return 0;
     }
-    if (nOnly >= 0 && !ctl.mapChassis.count(nOnly))
+    if (nOnly >= 0 && !chassis.mapChassis.count(nOnly))
         return Complain("no board in " + Location(nOnly) + " (ZORVAN_SIM_BOARDS sets the chassis)");
-    for (const auto &entry : ctl.mapChassis)
+    for (const auto &entry : chassis.mapChassis)
     {
         if (nOnly >= 0 && entry.first != nOnly)
             continue;
@@ -105,9 +105,7 @@ static int PowerCycle(const Controls &ctl, ChassisStore &store, int nOnly)
         std::string sProblem, sDamage;
         bool bChanged = ChangeBoardState(store, entry.first, entry.second, PowerOn, &state,
                                          &sProblem, &sDamage);
-        std::string sBoard =
-            FormatText("%s %s %s", g_aModels[entry.second].szName, entry.first >= 256 ? "at" : "in",
-                       Location(entry.first).c_str());
+        std::string sBoard = DescribeSlot(entry.first, entry.second);
         if (!sDamage.empty())
             fprintf(stderr, "ZorvanSimChassis: %s; %s starts as at power-on\n", sDamage.c_str(),
                     sBoard.c_str());
@@ -144,23 +142,18 @@ int main(int argc, char *argv[])
     else if (argc > 2)
         return BadCommandLine("too many arguments for " + sCommand);
 
-    SimState &st = State();
-    Controls ctl;
-    {
-        std::lock_guard<std::mutex> lk(st.mtx);
-        ReadControls(st);
-        ctl = st.ctl;
-    }
+    ChassisSettings chassis;
+    ReadChassisSettings(&chassis);
     ChassisStore store;
     std::string sWarning;
-    if (!OpenChassisStore(&store, &sWarning))
+    if (!OpenChassisStore(chassis, &store, &sWarning))
         return Complain(sWarning);
 
     int nExit = 0;
     if (sCommand == "status")
-        nExit = ShowStatus(ctl, store);
+        nExit = ShowStatus(chassis, store);
     else if (sCommand == "power-cycle")
-        nExit = PowerCycle(ctl, store, nSlot);
+        nExit = PowerCycle(chassis, store, nSlot);
     else
     {
         std::string sProblem;

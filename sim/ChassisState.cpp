@@ -36,17 +36,14 @@ void PowerOn(BoardState &state)
     state.byBypass = 0;
 }
 
-bool OpenChassisStore(ChassisStore *pStore, std::string *psWarning)
+bool OpenChassisStore(const ChassisSettings &settings, ChassisStore *pStore, std::string *psWarning)
 {
     pStore->bOpen = true;
     pStore->bKept = false;
-    const char *szDie = getenv("ZORVAN_SIM_STATE_DIE_BEFORE_RENAME");
-    pStore->bDieBeforeRename = szDie && !strcmp(szDie, "1");
-    const char *szFolder = getenv("ZORVAN_SIM_STATE");
-    if (szFolder && !strcmp(szFolder, "none"))
+    if (settings.bStateNone)
         return true;
-    bool bDefault = !szFolder || !*szFolder;
-    std::string sFolder = bDefault ? DefaultStateFolder() : std::string(szFolder);
+    bool bDefault = settings.sStateFolder.empty();
+    std::string sFolder = bDefault ? DefaultStateFolder() : settings.sStateFolder;
     std::string sWhy;
     if (sFolder.empty())
         sWhy = "the host names no per-user folder";
@@ -315,9 +312,10 @@ static ChassisStore &OpenStore(SimState &st)
     if (!st.store.bOpen)
     {
         std::string sWarning;
-        if (!OpenChassisStore(&st.store, &sWarning))
+        if (!OpenChassisStore(st.chassis, &st.store, &sWarning))
             WarnControl("%s; this run starts with a fresh chassis that is not kept",
                         sWarning.c_str());
+        st.store.bDieBeforeRename = st.test.bDieBeforeRename;
     }
     return st.store;
 }

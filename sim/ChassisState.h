@@ -3,7 +3,7 @@
  * stays powered: the FPGA's configuration, the EEPROM's content and the
  * I/O bank bypass. One small text file per board in the chassis folder
  * (ZORVAN_SIM_STATE, or a per-user default), shared by every run and by
- * the ZorvanSimChassis command.
+ * the ZorvanSimChassis command, which use this same code.
  *
  * Registers, board memory and events are not kept: they change many times
  * in every test and the memory would cost the DMA test its speed.
@@ -38,14 +38,16 @@ struct ChassisStore
 {
     bool bOpen = false;
     bool bKept = false;
-    bool bDieBeforeRename = false; /* test control */
+    bool bDieBeforeRename = false; /* a write ends the process before its rename */
     bool bWarnedWrite = false;
     StateFolder folder;
 };
 
-/* Reads ZORVAN_SIM_STATE and opens the folder. False when a folder was
-   wanted but refused; psWarning then says which and why, in one line. */
-bool OpenChassisStore(ChassisStore *pStore, std::string *psWarning);
+/* Opens the folder the settings name. False when a folder was wanted but
+   refused; psWarning then says which and why, in one line. */
+struct ChassisSettings;
+bool OpenChassisStore(const ChassisSettings &settings, ChassisStore *pStore,
+                      std::string *psWarning);
 void CloseChassisStore(ChassisStore *pStore);
 
 /* The board's state file, and the slot of a state file's name (-1 for

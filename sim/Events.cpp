@@ -16,7 +16,7 @@ namespace zsim
 
 static bool IsSelfRaising(const SimState &st, const Board &board)
 {
-    return g_aModels[board.nModel].bBypass && st.ctl.nEventPeriodMs > 0;
+    return g_aModels[board.nModel].bBypass && st.chassis.nEventPeriodMs > 0;
 }
 
 /* When the board's next event is due; max when none is. */
@@ -39,7 +39,7 @@ static void TakeDue(const SimState &st, Board &board, Clock::time_point tNow)
         board.dqPulses.pop_front();
         return;
     }
-    std::chrono::milliseconds period(st.ctl.nEventPeriodMs);
+    std::chrono::milliseconds period(st.chassis.nEventPeriodMs);
     board.tNextPeriodic += period;
     /* A callback that overran does not make the periods bunch up. */
     if (board.tNextPeriodic <= tNow)
@@ -49,7 +49,7 @@ static void TakeDue(const SimState &st, Board &board, Clock::time_point tNow)
 static void Deliver(std::unique_lock<std::mutex> &lk, SimState &st, Board &board)
 {
     uint64_t qwDisables = board.qwDisables;
-    if ((st.ctl.nDelivery & DELIVER_CALLBACK) && board.pfnCallback)
+    if (board.pfnCallback)
     {
         ZORVAN_EVENT_CALLBACK pfnCallback = board.pfnCallback;
         int nHandle = board.nHandle, nParam = board.nParam;
@@ -60,7 +60,7 @@ static void Deliver(std::unique_lock<std::mutex> &lk, SimState &st, Board &board
         st.idInCallback = std::thread::id();
     }
     /* Disabled while the callback ran: the occurrence went with it. */
-    if ((st.ctl.nDelivery & DELIVER_WAIT) && board.qwDisables == qwDisables)
+    if (board.bCountForWaits && board.qwDisables == qwDisables)
         board.nPending++;
     st.cvWaiters.notify_all();
 }
@@ -102,11 +102,12 @@ void SchedulePulse(SimState &st, Board &board)
 {
     if (!board.bEventEnabled)
         return;
-    board.dqPulses.push_back(Clock::now() + std::chrono::milliseconds(st.ctl.nPulseDelayMs));
+    board.dqPulses.push_back(Clock::now() + std::chrono::milliseconds(st.chassis.nPulseDelayMs));
     st.cvEventThread.notify_all();
 }
 
-short EnableEvent(SimState &st, Board &board, ZORVAN_EVENT_CALLBACK pfnCallback, int nParam)
+short EnableEvent(SimState &st, Board &board, ZORVAN_EVENT_CALLBACK pfnCallback, int nParam,
+                  bool bCountForWaits)
 {
     if (!st.thrEvents.joinable())
     {
@@ -120,10 +121,11 @@ short EnableEvent(SimState &st, Board &board, ZORVAN_EVENT_CALLBACK pfnCallback,
         }
     }
     if (!board.bEventEnabled)
-        board.tNextPeriodic = Clock::now() + std::chrono::milliseconds(st.ctl.nEventPeriodMs);
+        board.tNextPeriodic = Clock::now() + std::chrono::milliseconds(st.chassis.nEventPeriodMs);
     board.bEventEnabled = true;
     board.pfnCallback = pfnCallback;
     board.nParam = nParam;
+    board.bCountForWaits = bCountForWaits;
     st.cvEventThread.notify_all();
     return ZV_OK;
 }

@@ -1,8 +1,7 @@
 /*
  * Load.cpp - FPGA configuration loads: the file is checked and read
  * through as a driver would, outside the library's lock, then progress
- * rises with time to exactly 100, or follows the script of
- * ZORVAN_SIM_LOAD_SCRIPT query by query.
+ * rises with time to exactly 100.
  */
 #include "SimInternal.h"
 
@@ -64,18 +63,16 @@ void StartLoad(SimState &st, Board &board, int nTarget, const char *szFileName)
 {
     LoadState &load = board.load;
     load.bStarted = true;
-    load.bHaveLoaded = true;
     load.nTarget = nTarget;
     load.sFile = BaseName(szFileName);
     load.tStart = Clock::now();
-    load.nDurationMs = nTarget == 0 ? st.ctl.nLoadVolatileMs : st.ctl.nLoadEepromMs;
+    load.nDurationMs = nTarget == 0 ? st.chassis.nLoadVolatileMs : st.chassis.nLoadEepromMs;
     load.nQueries = 0;
     load.bCompleted = false;
     KeepLoadStarted(st, board, nTarget);
 }
 
-/* The board keeps a load once a query has seen it complete. */
-static short Answer(SimState &st, Board &board, short nPercent, short *pnPercent)
+short AnswerLoad(SimState &st, Board &board, short nPercent, short *pnPercent)
 {
     *pnPercent = nPercent;
     LoadState &load = board.load;
@@ -93,27 +90,13 @@ short QueryLoad(SimState &st, Board &board, short *pnPercent)
     if (!load.bStarted)
         return Fail(ZV_NO_LOAD,
                     FormatText("No configuration load was started on %s", Describe(board).c_str()));
-    const std::vector<ScriptEntry> &vScript = st.ctl.vLoadScript;
-    if (!vScript.empty())
-    {
-        size_t nEntry = load.nQueries < vScript.size() ? load.nQueries : vScript.size() - 1;
-        load.nQueries++;
-        if (vScript[nEntry].nStatus == 0)
-            return Answer(st, board, vScript[nEntry].nPercent, pnPercent);
-        *pnPercent = vScript[nEntry].nPercent;
-        return Fail(vScript[nEntry].nStatus,
-                    FormatText("Load status scripted by ZORVAN_SIM_LOAD_SCRIPT (entry %zu, status "
-                               "%d) on %s",
-                               nEntry + 1, vScript[nEntry].nStatus, Describe(board).c_str()));
-    }
-    load.nQueries++;
     long long llElapsed =
         (long long)std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - load.tStart)
             .count();
     long long llPercent = 100;
     if (load.nDurationMs > 0 && llElapsed < load.nDurationMs)
         llPercent = llElapsed * 100 / load.nDurationMs;
-    return Answer(st, board, (short)llPercent, pnPercent);
+    return AnswerLoad(st, board, (short)llPercent, pnPercent);
 }
 
 } // namespace zsim

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "ChassisState.h"
+#include "TestControls.h"
 #include "SimPlatform.h"
 #include "SimStatus.h"
 #include "Zorvan.h"
@@ -50,24 +51,15 @@ int FindModel(const std::string &sName);
 const int REGISTER_SPACE_BYTES = 0x1000;
 const int SPACE_REGISTERS = 1;
 const int SPACE_MEMORY = 2;
-/* Registers of the user FPGA design. */
-const int REG_PULSE = 0x3EC;
-const int REG_START = 0x3F0;
-const int REG_MODE = 0x3F4;
-const int REG_BYTES = 0x3F8;
-const uint32_t MODE_HOST_TO_BOARD = 1;
-const uint32_t MODE_BOARD_TO_HOST = 2;
-const uint32_t MODE_PROGRAMMED = 4;
 
 struct LoadState
 {
     bool bStarted = false;
-    bool bHaveLoaded = false;
     int nTarget = 0;
     std::string sFile;
     Clock::time_point tStart;
     int nDurationMs = 0;
-    size_t nQueries = 0;
+    size_t nQueries = 0;     /* answered by a script since the start */
     bool bCompleted = false; /* a query saw 100: kept */
 };
 
@@ -82,48 +74,27 @@ struct Board
     bool bStateRead = false;
     LoadState load;
     bool bEventEnabled = false;
-    ZORVAN_EVENT_CALLBACK pfnCallback = nullptr;
+    ZORVAN_EVENT_CALLBACK pfnCallback = nullptr; /* null: no callback is delivered */
     int nParam = 0;
+    bool bCountForWaits = true; /* occurrences are kept for ZorvanWaitOnEvent */
     int nPending = 0;
     std::deque<Clock::time_point> dqPulses; /* due times of raised pulses */
     Clock::time_point tNextPeriodic;
     uint64_t qwDisables = 0; /* tells a delivery that the event was disabled meanwhile */
 };
 
-/* Delivery modes of ZORVAN_SIM_EVENT_DELIVERY, as bits. */
-const int DELIVER_CALLBACK = 1;
-const int DELIVER_WAIT = 2;
-
-const int FN_ANY = -1;
-struct FailRule
-{
-    int nFunction;   /* index into g_aszFunctions, or FN_ANY */
-    uint64_t qwCall; /* 1-based call number, 0 for every call */
-    short nStatus;
-};
-
-struct ScriptEntry
-{
-    short nPercent;
-    short nStatus;
-};
-
-struct Controls
+/* The chassis: which model sits in which slot, how long its loads take,
+   how often and how soon its events come, and where it keeps its state
+   between runs. */
+struct ChassisSettings
 {
     std::map<int, int> mapChassis; /* slot -> model index */
-    bool bTypeOverride = false;
-    short nTypeOverride = 0;
-    std::vector<FailRule> vFail;
-    bool bErrorStringStatus = false;
-    short nErrorStringStatus = 0;
-    std::vector<ScriptEntry> vLoadScript;
     int nLoadVolatileMs = 3000;
     int nLoadEepromMs = 8000;
     int nEventPeriodMs = 250;
-    int nDelivery = DELIVER_CALLBACK | DELIVER_WAIT;
     int nPulseDelayMs = 2;
-    bool bCorrupt = false;
-    uint64_t qwCorruptWord = 0;
+    bool bStateNone = false;  /* ZORVAN_SIM_STATE=none */
+    std::string sStateFolder; /* empty: the per-user default */
 };
 
 /* The driver functions, in the header's order; call counters and fault
@@ -156,11 +127,10 @@ struct SimState
     std::mutex mtx;
     std::condition_variable cvEventThread; /* wakes the event thread */
     std::condition_variable cvWaiters;     /* occurrences, callback and thread ends */
-    bool bControlsRead = false;
-    Controls ctl;
+    bool bSettingsRead = false;
+    ChassisSettings chassis;
+    TestControls test;
     std::vector<std::unique_ptr<Board>> vpBoards; /* index = handle - 1 */
-    uint64_t aqwCalls[FN_COUNT] = {};
-    uint64_t qwAnyCalls = 0;
     /* The most recent ZorvanInitialize: its slot and status. */
     bool bHaveOpened = false;
     int nLastOpenSlot = 0;
@@ -187,14 +157,22 @@ struct SimState
    while static objects are being torn down at exit. */
 SimState &State();
 
-/* Controls.cpp */
-void ReadControls(SimState &st); /* st.mtx held */
+/* Settings.cpp: the ZORVAN_SIM_* variables, read at the first driver
+   call (st.mtx held). A malformed value gives one warning line and counts
+   as unset. */
+void ReadSettings(SimState &st);
+void ReadChassisSettings(ChassisSettings *pSettings);
 void WarnControl(const char *szFormat, ...);
+const char *GetControl(const char *szName); /* null when unset or empty */
+std::string Trim(const std::string &s);
+std::vector<std::string> Split(const std::string &s, char cSeparator);
+bool ParseInteger(const std::string &sText, long long llMin, long long llMax, long long *pllValue);
 
 /* Board.cpp (st.mtx held unless said otherwise) */
 std::string FormatText(const char *szFormat, ...);
 std::string Location(int nSlot);
 std::string Describe(const Board &board);
+std::string DescribeSlot(int nSlot, int nModel);
 short OpenBoard(SimState &st, int nSlot, short *pnHandle);
 /* Remembers the most recent ZorvanInitialize for the bad-handle text. */
 void NoteOpen(SimState &st, int nSlot, short nStatus);
@@ -202,13 +180,25 @@ Board *FindBoard(SimState &st, int nHandle);
 short EnsureMemory(SimState &st, Board &board);
 uint64_t MemoryBytes(const Board &board);
 void FreeAllBoards(SimState &st);
-void AfterRegisterWrite(SimState &st, Board &board, int nIndex, uint32_t dwOld);
-short ReportedType(const SimState &st, const Board &board);
-std::string Summary(const SimState &st, const Board &board, const BoardState &state);
+std::string Summary(const Board &board, const BoardState &state, short nType);
+
+/* Design.cpp: the two spaces and the DMA engine as the user FPGA design
+   serves them. Called with lk held; they may release it for the copy. */
+short AccessSpace(std::unique_lock<std::mutex> &lk, SimState &st, Board &board, int nSpace,
+                  int nOffset, void *pData, const char *szBuffer, int nWidth, int nCount,
+                  bool bWrite, bool bWindow);
+struct DmaMoved
+{
+    uint32_t *pdwTarget = nullptr; /* where the words went */
+    size_t nWords = 0;
+};
+short DmaTransfer(std::unique_lock<std::mutex> &lk, SimState &st, Board &board, int nDirection,
+                  uint32_t *padwData, int nWidth, int nCount, DmaMoved *pMoved);
 
 /* Events.cpp (st.mtx held unless said otherwise) */
 void SchedulePulse(SimState &st, Board &board);
-short EnableEvent(SimState &st, Board &board, ZORVAN_EVENT_CALLBACK pfnCallback, int nParam);
+short EnableEvent(SimState &st, Board &board, ZORVAN_EVENT_CALLBACK pfnCallback, int nParam,
+                  bool bCountForWaits);
 void DisableEvent(std::unique_lock<std::mutex> &lk, SimState &st, Board &board);
 short WaitForEvent(std::unique_lock<std::mutex> &lk, SimState &st, Board &board, int nTimeoutMs);
 void StopEventThread(); /* st.mtx not held */
@@ -218,6 +208,9 @@ short CheckLoadArguments(int nTarget, const char *szFileName, int nMode);
 short ReadConfiguration(const char *szFileName); /* st.mtx not held */
 void StartLoad(SimState &st, Board &board, int nTarget, const char *szFileName); /* st.mtx held */
 short QueryLoad(SimState &st, Board &board, short *pnPercent);                   /* st.mtx held */
+/* A query's answer of nPercent: the board keeps a load a query saw
+   complete. */
+short AnswerLoad(SimState &st, Board &board, short nPercent, short *pnPercent);
 
 /* Trace.cpp: one line per driver call, built only when tracing is on. */
 struct TraceLine
@@ -239,7 +232,7 @@ void WriteTraceUnbuilt(SimState &st, const char *szFunction, short nStatus) noex
 void OpenTrace(SimState &st, const char *szPath);
 void CloseTrace(SimState &st);
 
-/* ZorvanSim.cpp: records the failure whose text GetErrorString gives.
+/* Board.cpp: records the failure whose text GetErrorString gives.
    Returns nStatus. */
 short Fail(short nStatus, const std::string &sText) noexcept;
 short Fail(short nStatus, const char *szText) noexcept;

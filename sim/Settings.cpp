@@ -1,0 +1,150 @@
+/*
+ * Settings.cpp - the ZORVAN_SIM_* variables: the chassis settings, read
+ * here, and the text of every value. A malformed value is ignored with
+ * one warning line on stderr; the board then behaves as if it were unset.
+ */
+#include <errno.h>
+#include <stdarg.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "SimInternal.h"
+
+namespace zsim
+{
+
+void WarnControl(const char *szFormat, ...)
+{
+    char szText[512];
+    va_list args;
+    va_start(args, szFormat);
+    vsnprintf(szText, sizeof szText, szFormat, args);
+    va_end(args);
+    fprintf(stderr, "ZORVAN sim: %s\n", szText);
+}
+
+std::string Trim(const std::string &s)
+{
+    size_t nBegin = s.find_first_not_of(" \t");
+    if (nBegin == std::string::npos)
+        return std::string();
+    size_t nEnd = s.find_last_not_of(" \t");
+    return s.substr(nBegin, nEnd - nBegin + 1);
+}
+
+std::vector<std::string> Split(const std::string &s, char cSeparator)
+{
+    std::vector<std::string> v;
+    size_t nStart = 0;
+    for (;;)
+    {
+        size_t nAt = s.find(cSeparator, nStart);
+        v.push_back(Trim(s.substr(nStart, nAt == std::string::npos ? nAt : nAt - nStart)));
+        if (nAt == std::string::npos)
+            return v;
+        nStart = nAt + 1;
+    }
+}
+
+/* Decimal, or hexadecimal with 0x; the whole text must be the number. */
+bool ParseInteger(const std::string &sText, long long llMin, long long llMax, long long *pllValue)
+{
+    std::string s = Trim(sText);
+    if (s.empty())
+        return false;
+    const char *sz = s.c_str();
+    bool bNegative = false;
+    if (*sz == '-' || *sz == '+')
+        bNegative = *sz++ == '-';
+    int nBase = 10;
+    if (sz[0] == '0' && (sz[1] == 'x' || sz[1] == 'X'))
+    {
+        nBase = 16;
+        sz += 2;
+    }
+    if (!*sz || !strchr(nBase == 16 ? "0123456789abcdefABCDEF" : "0123456789", *sz))
+        return false;
+    char *pEnd = nullptr;
+    errno = 0;
+    unsigned long long ullValue = strtoull(sz, &pEnd, nBase);
+    if (errno != 0 || *pEnd != '\0' || ullValue > (1ULL << 62))
+        return false;
+    long long llValue = bNegative ? -(long long)ullValue : (long long)ullValue;
+    if (llValue < llMin || llValue > llMax)
+        return false;
+    *pllValue = llValue;
+    return true;
+}
+
+const char *GetControl(const char *szName)
+{
+    const char *szValue = getenv(szName);
+    return szValue && *szValue ? szValue : nullptr;
+}
+
+static void ReadMilliseconds(const char *szName, int *pnMs)
+{
+    const char *szValue = GetControl(szName);
+    long long llValue;
+    if (!szValue)
+        return;
+    if (ParseInteger(szValue, 0, 86400000, &llValue))
+        *pnMs = (int)llValue;
+    else
+        WarnControl("ignoring %s=\"%s\": not a number of milliseconds from 0 to 86400000", szName,
+                    szValue);
+}
+
+/* Slot 1 QT410, 2 QT410E, 7 QT720, 8 QT720E, address 0x60c QT410. */
+static void ReadChassis(ChassisSettings &chassis)
+{
+    chassis.mapChassis = {{1, 0}, {2, 1}, {7, 2}, {8, 3}, {0x60c, 0}};
+    const char *szValue = GetControl("ZORVAN_SIM_BOARDS");
+    if (!szValue)
+        return;
+    for (const std::string &sEntry : Split(szValue, ','))
+    {
+        size_t nEqual = sEntry.find('=');
+        long long llSlot;
+        std::string sModel = nEqual == std::string::npos ? "" : Trim(sEntry.substr(nEqual + 1));
+        int nModel = FindModel(sModel);
+        if (nEqual == std::string::npos ||
+            !ParseInteger(sEntry.substr(0, nEqual), 0, 32767, &llSlot) ||
+            (nModel < 0 && sModel != "none"))
+        {
+            WarnControl("ignoring ZORVAN_SIM_BOARDS entry \"%s\": expected SLOT=MODEL with SLOT "
+                        "0 to 32767 and MODEL QT410, QT410E, QT720, QT720E or none",
+                        sEntry.c_str());
+            continue;
+        }
+        if (nModel < 0)
+            chassis.mapChassis.erase((int)llSlot);
+        else
+            chassis.mapChassis[(int)llSlot] = nModel;
+    }
+}
+
+void ReadChassisSettings(ChassisSettings *pSettings)
+{
+    ChassisSettings chassis;
+    ReadChassis(chassis);
+    ReadMilliseconds("ZORVAN_SIM_LOAD_VOLATILE_MS", &chassis.nLoadVolatileMs);
+    ReadMilliseconds("ZORVAN_SIM_LOAD_EEPROM_MS", &chassis.nLoadEepromMs);
+    ReadMilliseconds("ZORVAN_SIM_EVENT_PERIOD_MS", &chassis.nEventPeriodMs);
+    ReadMilliseconds("ZORVAN_SIM_PULSE_DELAY_MS", &chassis.nPulseDelayMs);
+    /* Set but empty means the default folder, as unset does. */
+    const char *szState = getenv("ZORVAN_SIM_STATE");
+    chassis.bStateNone = szState && !strcmp(szState, "none");
+    if (szState && !chassis.bStateNone)
+        chassis.sStateFolder = szState;
+    *pSettings = std::move(chassis);
+}
+
+void ReadSettings(SimState &st)
+{
+    ReadChassisSettings(&st.chassis);
+    ReadTestControls(st);
+    st.bSettingsRead = true;
+}
+
+} // namespace zsim

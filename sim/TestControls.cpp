@@ -1,0 +1,218 @@
+/*
+ * TestControls.cpp - the controls that exist for the tests: reading them
+ * from the environment, and the hooks through which the exported
+ * functions apply them.
+ */
+#include "TestControls.h"
+
+#include <string.h>
+
+#include "SimInternal.h"
+
+namespace zsim
+{
+
+static void ReadFailures(TestControls &test)
+{
+    const char *szValue = GetControl("ZORVAN_SIM_FAIL");
+    if (!szValue)
+        return;
+    for (const std::string &sEntry : Split(szValue, ','))
+    {
+        std::vector<std::string> vParts = Split(sEntry, ':');
+        FailRule rule = {FN_ANY, 0, 0};
+        bool bGood = vParts.size() == 3;
+        if (bGood && vParts[0] != "*")
+        {
+            rule.nFunction = -2;
+            for (int n = 0; n < FN_COUNT; n++)
+                if (vParts[0] == g_aszFunctions[n])
+                    rule.nFunction = n;
+            bGood = rule.nFunction >= 0;
+        }
+        long long llValue;
+        if (bGood && vParts[1] != "*")
+        {
+            bGood = ParseInteger(vParts[1], 1, 1LL << 62, &llValue);
+            rule.qwCall = (uint64_t)llValue;
+        }
+        if (bGood)
+        {
+            bGood = ParseInteger(vParts[2], -32768, 32767, &llValue);
+            rule.nStatus = (short)llValue;
+        }
+        if (bGood)
+            test.vFail.push_back(rule);
+        else
+            WarnControl("ignoring ZORVAN_SIM_FAIL entry \"%s\": expected FUNCTION:N:STATUS with a "
+                        "driver function name or *, a call number from 1 or *, and a 16-bit status",
+                        sEntry.c_str());
+    }
+}
+
+/* One malformed entry drops the whole script, since the entries count
+   queries. */
+static void ReadLoadScript(TestControls &test)
+{
+    const char *szValue = GetControl("ZORVAN_SIM_LOAD_SCRIPT");
+    if (!szValue)
+        return;
+    std::vector<ScriptEntry> vScript;
+    for (const std::string &sEntry : Split(szValue, ','))
+    {
+        size_t nSlash = sEntry.find('/');
+        long long llPercent, llStatus = 0;
+        if (!ParseInteger(sEntry.substr(0, nSlash), -32768, 32767, &llPercent) ||
+            (nSlash != std::string::npos &&
+             !ParseInteger(sEntry.substr(nSlash + 1), -32768, 32767, &llStatus)))
+        {
+            WarnControl("ignoring ZORVAN_SIM_LOAD_SCRIPT=\"%s\": entry \"%s\" is not PERCENT or "
+                        "PERCENT/STATUS",
+                        szValue, sEntry.c_str());
+            return;
+        }
+        vScript.push_back({(short)llPercent, (short)llStatus});
+    }
+    test.vLoadScript = vScript;
+}
+
+static void ReadShortControl(const char *szName, bool *pbSet, short *pnValue)
+{
+    const char *szValue = GetControl(szName);
+    long long llValue;
+    if (!szValue)
+        return;
+    if (ParseInteger(szValue, -32768, 65535, &llValue))
+    {
+        *pbSet = true;
+        *pnValue = (short)(uint16_t)llValue;
+    }
+    else
+        WarnControl("ignoring %s=\"%s\": not a 16-bit value", szName, szValue);
+}
+
+static void ReadDelivery(TestControls &test)
+{
+    const char *szValue = GetControl("ZORVAN_SIM_EVENT_DELIVERY");
+    if (!szValue)
+        return;
+    bool bBoth = !strcmp(szValue, "both");
+    if (bBoth || !strcmp(szValue, "callback") || !strcmp(szValue, "wait"))
+    {
+        test.bDeliverCallback = bBoth || !strcmp(szValue, "callback");
+        test.bDeliverWait = bBoth || !strcmp(szValue, "wait");
+    }
+    else
+        WarnControl("ignoring ZORVAN_SIM_EVENT_DELIVERY=\"%s\": expected both, callback or wait",
+                    szValue);
+}
+
+void ReadTestControls(SimState &st)
+{
+    TestControls test;
+    test.vqwCalls.assign(FN_COUNT, 0);
+    ReadShortControl("ZORVAN_SIM_BOARD_TYPE", &test.bTypeOverride, &test.nTypeOverride);
+    ReadFailures(test);
+    ReadShortControl("ZORVAN_SIM_ERROR_STRING_STATUS", &test.bErrorStringStatus,
+                     &test.nErrorStringStatus);
+    ReadLoadScript(test);
+    ReadDelivery(test);
+
+    const char *szValue = GetControl("ZORVAN_SIM_CORRUPT_WORD");
+    long long llValue;
+    if (szValue && ParseInteger(szValue, 0, 1LL << 40, &llValue))
+    {
+        test.bCorrupt = true;
+        test.qwCorruptWord = (uint64_t)llValue;
+    }
+    else if (szValue)
+        WarnControl("ignoring ZORVAN_SIM_CORRUPT_WORD=\"%s\": not a word index", szValue);
+
+    szValue = GetControl("ZORVAN_SIM_STATE_DIE_BEFORE_RENAME");
+    test.bDieBeforeRename = szValue && !strcmp(szValue, "1");
+
+    szValue = GetControl("ZORVAN_SIM_TRACE");
+    if (szValue)
+        OpenTrace(st, szValue);
+    st.test = std::move(test);
+}
+
+bool InjectedFailure(SimState &st, int nFunction, short *pnStatus)
+{
+    TestControls &test = st.test;
+    uint64_t qwCall = ++test.vqwCalls[nFunction];
+    uint64_t qwAnyCall = nFunction == FN_GET_ERROR_STRING ? 0 : ++test.qwAnyCalls;
+    for (const FailRule &rule : test.vFail)
+    {
+        bool bMatch =
+            rule.nFunction == FN_ANY
+                ? qwAnyCall != 0 && (rule.qwCall == 0 || rule.qwCall == qwAnyCall)
+                : rule.nFunction == nFunction && (rule.qwCall == 0 || rule.qwCall == qwCall);
+        if (bMatch)
+        {
+            *pnStatus = rule.nStatus;
+            return true;
+        }
+    }
+    return false;
+}
+
+short ReportedType(const SimState &st, const Board &board)
+{
+    return st.test.bTypeOverride ? st.test.nTypeOverride : g_aModels[board.nModel].nType;
+}
+
+bool ErrorStringOverride(const SimState &st, short *pnStatus)
+{
+    if (!st.test.bErrorStringStatus)
+        return false;
+    *pnStatus = st.test.nErrorStringStatus;
+    return true;
+}
+
+/* The last entry answers every later query. */
+bool ScriptedLoadQuery(SimState &st, Board &board, short *pnPercent, short *pnStatus)
+{
+    const std::vector<ScriptEntry> &vScript = st.test.vLoadScript;
+    LoadState &load = board.load;
+    if (vScript.empty() || !load.bStarted)
+        return false;
+    size_t nEntry = load.nQueries < vScript.size() ? load.nQueries : vScript.size() - 1;
+    load.nQueries++;
+    const ScriptEntry &entry = vScript[nEntry];
+    if (entry.nStatus == 0)
+    {
+        *pnStatus = AnswerLoad(st, board, entry.nPercent, pnPercent);
+        return true;
+    }
+    *pnPercent = entry.nPercent;
+    *pnStatus = Fail(entry.nStatus,
+                     FormatText("Load status scripted by ZORVAN_SIM_LOAD_SCRIPT (entry %zu, status "
+                                "%d) on %s",
+                                nEntry + 1, entry.nStatus, Describe(board).c_str()));
+    return true;
+}
+
+ZORVAN_EVENT_CALLBACK DeliveredCallback(const SimState &st, ZORVAN_EVENT_CALLBACK pfnCallback)
+{
+    return st.test.bDeliverCallback ? pfnCallback : nullptr;
+}
+
+bool DeliveredToWaits(const SimState &st)
+{
+    return st.test.bDeliverWait;
+}
+
+void CorruptTransfer(SimState &st, const DmaMoved &moved)
+{
+    size_t nCorrupt;
+    {
+        std::lock_guard<std::mutex> lk(st.mtx);
+        if (!st.test.bCorrupt || moved.nWords <= st.test.qwCorruptWord)
+            return;
+        nCorrupt = (size_t)st.test.qwCorruptWord;
+    }
+    moved.pdwTarget[nCorrupt] = ~moved.pdwTarget[nCorrupt];
+}
+
+} // namespace zsim

@@ -1,0 +1,75 @@
+/*
+ * TestControls.h - the controls that exist for the tests: injected
+ * failures, scripted load queries, event delivery modes, corrupted DMA
+ * words, an overridden board type and error-text status, and the call
+ * trace (Trace.cpp writes its lines). The board itself knows nothing of
+ * them: the exported functions apply them around the device's work.
+ */
+#ifndef ZORVAN_TEST_CONTROLS_H
+#define ZORVAN_TEST_CONTROLS_H
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "Zorvan.h"
+
+namespace zsim
+{
+
+const int FN_ANY = -1;
+struct FailRule
+{
+    int nFunction;   /* index into g_aszFunctions, or FN_ANY */
+    uint64_t qwCall; /* 1-based call number, 0 for every call */
+    short nStatus;
+};
+
+struct ScriptEntry
+{
+    short nPercent;
+    short nStatus;
+};
+
+struct TestControls
+{
+    std::vector<FailRule> vFail;    /* ZORVAN_SIM_FAIL */
+    std::vector<uint64_t> vqwCalls; /* calls per function, for its rules */
+    uint64_t qwAnyCalls = 0;        /* calls of every function but the error text's */
+    bool bTypeOverride = false;     /* ZORVAN_SIM_BOARD_TYPE */
+    short nTypeOverride = 0;
+    bool bErrorStringStatus = false; /* ZORVAN_SIM_ERROR_STRING_STATUS */
+    short nErrorStringStatus = 0;
+    std::vector<ScriptEntry> vLoadScript; /* ZORVAN_SIM_LOAD_SCRIPT */
+    bool bDeliverCallback = true;         /* ZORVAN_SIM_EVENT_DELIVERY */
+    bool bDeliverWait = true;
+    bool bCorrupt = false; /* ZORVAN_SIM_CORRUPT_WORD */
+    uint64_t qwCorruptWord = 0;
+    bool bDieBeforeRename = false; /* ZORVAN_SIM_STATE_DIE_BEFORE_RENAME */
+};
+
+struct SimState;
+struct Board;
+struct DmaMoved;
+
+/* Reads them all and opens the trace (st.mtx held). */
+void ReadTestControls(SimState &st);
+
+/* The hooks, st.mtx held unless said otherwise. */
+/* Counts the call; true and *pnStatus when a rule fails it. */
+bool InjectedFailure(SimState &st, int nFunction, short *pnStatus);
+short ReportedType(const SimState &st, const Board &board);
+/* True and *pnStatus when ZorvanGetErrorString's status is overridden. */
+bool ErrorStringOverride(const SimState &st, short *pnStatus);
+/* True when a script answers the query of a started load. */
+bool ScriptedLoadQuery(SimState &st, Board &board, short *pnPercent, short *pnStatus);
+/* What an enabled event delivers to. */
+ZORVAN_EVENT_CALLBACK DeliveredCallback(const SimState &st, ZORVAN_EVENT_CALLBACK pfnCallback);
+bool DeliveredToWaits(const SimState &st);
+/* Flips the chosen word of a finished transfer (st.mtx not held). */
+void CorruptTransfer(SimState &st, const DmaMoved &moved);
+
+} // namespace zsim
+
+#endif /* ZORVAN_TEST_CONTROLS_H */

@@ -1,0 +1,39 @@
+/*
+ * TestHooks.cpp - what the in-process tests reach behind the driver
+ * interface (SimTesting.h); never exported.
+ */
+#include "SimInternal.h"
+#include "SimTesting.h"
+
+using namespace zsim;
+
+void SimResetForTests()
+{
+    StopEventThread();
+    SimState &st = State();
+    std::lock_guard<std::mutex> lk(st.mtx);
+    FreeAllBoards(st);
+    st.bHaveOpened = false;
+    CloseChassisStore(&st.store);
+    {
+        std::lock_guard<std::mutex> lkError(st.mtxError);
+        st.bHaveFailure = false;
+        st.szFailureText[0] = '\0';
+    }
+    CloseTrace(st);
+    ReadSettings(st); /* the call counters start again with the controls */
+}
+
+uint64_t SimMappedBytesForTests()
+{
+    SimState &st = State();
+    std::lock_guard<std::mutex> lk(st.mtx);
+    return st.qwMappedBytes;
+}
+
+bool SimEventThreadRunningForTests()
+{
+    SimState &st = State();
+    std::lock_guard<std::mutex> lk(st.mtx);
+    return st.thrEvents.joinable();
+}
