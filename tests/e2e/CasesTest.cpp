@@ -28,7 +28,11 @@ class FromFile : public ProgramTest, public ::testing::WithParamInterface<FileCa
 TEST_P(FromFile, EndsAsItsCaseSays)
 {
     const FileCase &c = GetParam();
-    RunResult result = c.bRecording ? RunRecording(c.asArgs, c.asEnv) : RunSim(c.asArgs, c.asEnv);
+    /* Beside the sample files, which cases name without a folder. */
+    RunOptions options;
+    options.sWorkDir = g_szSamplesDir;
+    RunResult result = c.bRecording ? RunRecording(c.asArgs, c.asEnv, options)
+                                    : RunSim(c.asArgs, c.asEnv, options);
 
     std::string sBoxes;
     for (const std::string &sBox : c.asBoxes)

@@ -123,6 +123,8 @@ std::vector<char *> PointerVector(std::vector<std::string> &asTexts)
     if (options.nUser >= 0 && (setgroups(0, nullptr) != 0 || setgid((gid_t)options.nUser) != 0 ||
                                setuid((uid_t)options.nUser) != 0))
         _exit(126);
+    if (!options.sWorkDir.empty() && chdir(options.sWorkDir.c_str()) != 0)
+        _exit(126);
     execve(apszArgv[0], apszArgv, apszEnv);
     _exit(127);
 }

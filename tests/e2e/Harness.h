@@ -56,6 +56,8 @@ struct RunOptions
     std::string sTerminalInput;
     /* -1: the caller's user; else the child runs as this user and group. */
     int nUser = -1;
+    /* Empty: the caller's working folder. */
+    std::string sWorkDir;
 };
 
 /* Runs the program with the arguments after argv[0] and an environment of

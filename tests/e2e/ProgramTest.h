@@ -29,13 +29,14 @@ class ProgramTest : public ::testing::Test
     /* Against the recording driver, swapped in by LD_LIBRARY_PATH. The
        simulated board's trace is set too, to show that it stays empty. */
     RunResult RunRecording(const std::vector<std::string> &asArgs,
-                           const std::vector<std::string> &asControls = {})
+                           const std::vector<std::string> &asControls = {},
+                           const RunOptions &options = RunOptions())
     {
         std::vector<std::string> asEnv = asControls;
         asEnv.push_back(std::string("LD_LIBRARY_PATH=") + g_szRecordingDriverDir);
         asEnv.push_back("ZORVAN_RECORD_FILE=" + RecordFile());
         asEnv.push_back("ZORVAN_SIM_TRACE=" + TraceFile());
-        return Checked(RunProgram(asArgs, asEnv));
+        return Checked(RunProgram(asArgs, asEnv, options));
     }
 
     std::string TraceFile() const

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # run-wine-tests.sh - cross-builds the Windows program and the simulated
 # ZORVAN.dll in each of their shapes, then runs end-to-end cases against
-# them under Wine: the exit code, the exact bytes of standard output, the
-# message boxes shown and the driver calls made (the simulated board's
-# trace); then the export and import tables, a build against an import
-# library made only from a .def file, and the zip as a user unpacks it.
+# them under Wine (the cases of tests/e2e/cases/*.test): the exit code,
+# the exact bytes of standard output, the message boxes shown and the
+# driver calls made (the simulated board's trace); then the export and
+# import tables, a build against an import library made only from a .def
+# file, and the zip as a user unpacks it.
 #
 #   tests/wine/run-wine-tests.sh [build-dir [shape...]]   (default: build-win)
 #
@@ -128,47 +129,106 @@ trap 'rm -rf "$WORK_DIR"' EXIT
 cp "$SRC_DIR"/sim/samples/* "$WORK_DIR"/ 2>/dev/null
 
 # --- cases ---------------------------------------------------------------
-# A case: begin NAME EXIT_CODE, then what it expects, then run ARGS.
-#   out FORMAT   standard output, exactly, as printf %b writes FORMAT
-#                (none: empty)
-#   trace        the driver calls, one per line, from standard input
-#                (none: the program must call no driver function)
-#   box TEXT     one message box, in order: TEXT is the start of its text
-#                as Wine's relay trace prints it (\r\n written as such);
-#                owner none, type MB_OK, title "Zorvan example program",
-#                after a MessageBeep(MB_OK) (none: no box, no beep)
-#   env_var VAR=VALUE  for the run
-# Exit codes: Wine hands the Unix parent the low 8 bits of the Windows
-# exit code, so status -7 reads 249 here as on Linux.
+# The end-to-end cases are the *.test files of tests/e2e/cases, which the
+# Linux tests read too (their format: tests/README.md). Cases against the
+# recording driver, and those marked "windows no", are left out here.
+# Boxes are read from Wine's relay trace; exit codes: Wine hands the Unix
+# parent the low 8 bits of the Windows exit code, so status -7 reads 249
+# here as on Linux.
+CASES_DIR=$SRC_DIR/tests/e2e/cases
+USAGE_TEXT=$(
+    cat "$CASES_DIR/usage.txt"
+    echo .
+)
+USAGE_TEXT=${USAGE_TEXT%.}
 nPassed=0
 nFailed=0
 
 begin()
 {
     CASE_NAME=$1
-    CASE_EXIT=$2
+    CASE_EXIT=0
     CASE_OUT=""
-    CASE_TRACE=""
-    CASE_HAS_TRACE=0
+    CASE_CALLS=()
+    CASE_CHECK_CALLS=1
     CASE_BOXES=()
     CASE_ENV=()
+    CASE_ARGS=()
+    CASE_SKIP=0
 }
-out()
+
+# expect out|call TEXT: one line of expected output or one expected call.
+expect()
 {
-    CASE_OUT=$1
+    local szText
+    if [ "$1" = out ]; then
+        printf -v szText '%b' "$2"
+        CASE_OUT+=$szText
+    else
+        CASE_CALLS+=("$2")
+    fi
 }
-trace()
+
+# read_cases FILE: runs the file's cases.
+read_cases()
 {
-    CASE_TRACE=$(cat)
-    CASE_HAS_TRACE=1
-}
-box()
-{
-    CASE_BOXES+=("$1")
-}
-env_var()
-{
-    CASE_ENV+=("$1")
+    local szFile=$1 szStem szLine szWord szRest szText nLine=0 nRepeat=0 i
+    local aRepeated=() aWords=()
+    szStem=$(basename "$szFile" .test)
+    while IFS= read -r szLine || [ -n "$szLine" ]; do
+        nLine=$((nLine + 1))
+        szLine=${szLine%$'\r'}
+        [ -z "$szLine" ] || [ "${szLine:0:1}" = "#" ] && continue
+        szWord=${szLine%% *}
+        szRest=""
+        [[ $szLine != *" "* ]] || szRest=${szLine#* }
+        if [ "$nRepeat" -gt 0 ] && [ "$szWord" != done ]; then
+            aRepeated+=("$szLine")
+            continue
+        fi
+        case $szWord in
+        test) begin "${szStem//[^A-Za-z0-9]/_}_${szRest//[^A-Za-z0-9]/_}" ;;
+        driver) [ "$szRest" != recording ] || CASE_SKIP=1 ;;
+        windows) [ "$szRest" != no ] || CASE_SKIP=1 ;;
+        args)
+            IFS=' ' read -r -a aWords <<<"$szRest"
+            CASE_ARGS+=("${aWords[@]}")
+            ;;
+        arg)
+            printf -v szText '%b' "$szRest"
+            CASE_ARGS+=("$szText")
+            ;;
+        env)
+            printf -v szText '%b' "$szRest"
+            CASE_ENV+=("$szText")
+            ;;
+        exit) CASE_EXIT=$szRest ;;
+        out | call) expect "$szWord" "$szRest" ;;
+        box)
+            printf -v szText '%b' "$szRest"
+            CASE_BOXES+=("$szText")
+            ;;
+        box-usage) CASE_BOXES+=("$USAGE_TEXT") ;;
+        calls) [ "$szRest" != any ] || CASE_CHECK_CALLS=0 ;;
+        repeat)
+            nRepeat=$szRest
+            aRepeated=()
+            ;;
+        done)
+            for ((i = 1; i <= nRepeat; i++)); do
+                for szLine in "${aRepeated[@]}"; do
+                    expect "${szLine%% *}" "$(printf '%s' "${szLine#* }" | sed "s/%n/$i/g")"
+                done
+            done
+            nRepeat=0
+            ;;
+        end) [ "$CASE_SKIP" = 1 ] || run "${CASE_ARGS[@]}" ;;
+        *)
+            echo "FAIL  $szStem.test:$nLine: unknown line: $szLine"
+            nFailed=$((nFailed + 1))
+            ;;
+        esac
+    done <"$szFile"
 }
 
 run()
@@ -181,30 +241,26 @@ run()
                 timeout 120 "$WINE" "$EXE" "$@" >stdout.bin 2>stderr.txt
     )
     local nExit=$?
-    local aProblems=()
+    local aProblems=() szProblem
 
     [ "$nExit" = "$CASE_EXIT" ] || aProblems+=("exit code $nExit, expected $CASE_EXIT")
 
-    printf '%b' "$CASE_OUT" >"$szDir/expected.bin"
+    printf '%s' "$CASE_OUT" >"$szDir/expected.bin"
     if ! cmp -s "$szDir/expected.bin" "$szDir/stdout.bin"; then
         aProblems+=("standard output differs (sed -n l):
 $(diff <(sed -n l "$szDir/expected.bin") <(sed -n l "$szDir/stdout.bin") | sed 's/^/    /')")
     fi
 
     # The library writes its trace through a text-mode stream.
-    local szTrace=""
-    [ -f "$szDir/trace.txt" ] && szTrace=$(tr -d '\r' <"$szDir/trace.txt")
-    if [ "$CASE_HAS_TRACE" = 0 ] && [ -n "$szTrace" ]; then
-        aProblems+=("driver calls made, expected none:
-$szTrace")
-    elif [ "$CASE_HAS_TRACE" = 1 ] && [ "$szTrace" != "$CASE_TRACE" ]; then
-        aProblems+=("driver calls differ:
-$(diff <(echo "$CASE_TRACE") <(echo "$szTrace") | sed 's/^/    /')")
+    if [ "$CASE_CHECK_CALLS" = 1 ]; then
+        local aTrace=()
+        [ -f "$szDir/trace.txt" ] && mapfile -t aTrace < <(tr -d '\r' <"$szDir/trace.txt")
+        szProblem=$(calls_problem "${aTrace[@]}")
+        [ -z "$szProblem" ] || aProblems+=("$szProblem")
     fi
 
-    local szBoxProblem
-    szBoxProblem=$(check_boxes "$szDir/stderr.txt")
-    [ -z "$szBoxProblem" ] || aProblems+=("$szBoxProblem")
+    szProblem=$(check_boxes "$szDir/stderr.txt")
+    [ -z "$szProblem" ] || aProblems+=("$szProblem")
 
     if [ "${#aProblems[@]}" = 0 ]; then
         echo "PASS  $CASE_NAME"
@@ -216,10 +272,67 @@ $(diff <(echo "$CASE_TRACE") <(echo "$szTrace") | sed 's/^/    /')")
     fi
 }
 
+# calls_problem TRACE_LINE...: where the trace parts from CASE_CALLS, or
+# nothing. An expected call is "Name arg=value...": the line's function
+# and, for each pair, the value after "(" or " " and before "," or ")" or
+# the line's end.
+calls_problem()
+{
+    local aTrace=("$@") i szPair
+    local -a aExpected
+    for i in "${!CASE_CALLS[@]}"; do
+        read -r -a aExpected <<<"${CASE_CALLS[$i]}"
+        if [ "$i" -ge "${#aTrace[@]}" ]; then
+            echo "call $i: expected ${CASE_CALLS[$i]}, but the trace ends"
+            return
+        fi
+        if [[ ${aTrace[$i]} != "${aExpected[0]}("* ]]; then
+            echo "call $i: expected ${CASE_CALLS[$i]}, got ${aTrace[$i]}"
+            return
+        fi
+        for szPair in "${aExpected[@]:1}"; do
+            if [[ ${aTrace[$i]} != *[\(\ ]"$szPair"[,\)]* && ${aTrace[$i]} != *[\(\ ]"$szPair" ]]; then
+                echo "call $i: expected $szPair in ${aTrace[$i]}"
+                return
+            fi
+        done
+    done
+    [ "${#aTrace[@]}" -le "${#CASE_CALLS[@]}" ] ||
+        echo "unexpected further call ${#CASE_CALLS[@]}: ${aTrace[${#CASE_CALLS[@]}]}"
+}
+
+# A text as Wine's relay trace prints it.
+wine_escaped()
+{
+    local LC_ALL=C
+    local szText=$1 szOut="" c szHex i
+    for ((i = 0; i < ${#szText}; i++)); do
+        c=${szText:i:1}
+        case $c in
+        $'\n') szOut+='\n' ;;
+        $'\r') szOut+='\r' ;;
+        $'\t') szOut+='\t' ;;
+        '"') szOut+='\"' ;;
+        '\') szOut+='\\' ;;
+        *)
+            if [[ $c == [[:print:]] ]]; then
+                szOut+=$c
+            else
+                printf -v szHex '\\x%02x' "'$c"
+                szOut+=$szHex
+            fi
+            ;;
+        esac
+    done
+    printf '%s' "$szOut"
+}
+
 # Reads the boxes and beeps from Wine's relay lines
 #   Call user32.MessageBeep(00000000) ret=...
 #   Call user32.MessageBoxA(00000000,<ptr> "text"...,<ptr> "title",00000000) ret=...
-# and prints what does not match the case, or nothing.
+# and prints what does not match the case, or nothing. The trace cuts a
+# long text short ("..." after it): the case's text must begin with what
+# it shows.
 check_boxes()
 {
     local szStderr=$1
@@ -232,45 +345,21 @@ check_boxes()
         printf '    %s\n' "${aBoxes[@]}"
         return
     fi
-    local i
+    local i szShown szExpected
+    local szBox='^Call user32\.MessageBoxA\(00000000,[0-9a-f]+ "(.*)"(\.\.\.)?,[0-9a-f]+ "Zorvan example program",00000000\) '
     for i in "${!aBoxes[@]}"; do
-        local szBox=${aBoxes[$i]}
-        local szHead='Call user32.MessageBoxA(00000000,'
-        local szTail='"(\.\.\.)?,[0-9a-f]+ "Zorvan example program",00000000\) '
-        if [[ $szBox != "$szHead"* ]] || ! [[ $szBox =~ $szTail ]]; then
-            echo "box $((i + 1)) is not owner-less, MB_OK and titled \"Zorvan example program\": $szBox"
-        elif [[ $szBox != "$szHead"*" \"${CASE_BOXES[$i]}"* ]]; then
-            echo "box $((i + 1)) text differs: expected it to start with \"${CASE_BOXES[$i]}\": $szBox"
+        if ! [[ ${aBoxes[$i]} =~ $szBox ]]; then
+            echo "box $((i + 1)) is not owner-less, MB_OK and titled \"Zorvan example program\": ${aBoxes[$i]}"
+            continue
         fi
+        szShown=${BASH_REMATCH[1]}
+        szExpected=$(wine_escaped "${CASE_BOXES[$i]}")
+        if [ -n "${BASH_REMATCH[2]}" ]; then
+            szExpected=${szExpected:0:${#szShown}}
+        fi
+        [ "$szShown" = "$szExpected" ] ||
+            echo "box $((i + 1)) text differs: expected \"$szExpected\", shown \"$szShown\""
     done
-}
-
-# Expected driver calls of the DMA tests for a byte count.
-dma_trace()
-{
-    local szKind=$1 nBytes=$2
-    local nWords=$((nBytes / 4))
-    local szWr="ZorvanWriteRegister(nHandle=1, nOffset"
-    echo "ZorvanInitialize(nSlot=7) -> *pnHandle=1, nStatus=0"
-    echo "ZorvanGetBoardType(nHandle=1) -> *pnBoardType=3, nStatus=0"
-    if [ "$szKind" = READ ]; then
-        echo "$szWr=1012, *pdwData=4, nSize=4) -> nStatus=0"
-        echo "ZorvanWrite(nHandle=1, nSpace=2, nOffset=0, padwData=<buffer>, nWidth=4, nCount=$nWords) -> nStatus=0"
-        echo "ZorvanRead(nHandle=1, nSpace=2, nOffset=0, padwData=<buffer>, nWidth=4, nCount=$nWords) -> nStatus=0"
-        echo "$szWr=1012, *pdwData=0, nSize=4) -> nStatus=0"
-    fi
-    echo "$szWr=1008, *pdwData=0, nSize=4) -> nStatus=0"
-    echo "$szWr=1012, *pdwData=1, nSize=4) -> nStatus=0"
-    echo "$szWr=1016, *pdwData=$nBytes, nSize=4) -> nStatus=0"
-    if [ "$szKind" = READ ]; then
-        echo "$szWr=1012, *pdwData=2, nSize=4) -> nStatus=0"
-        echo "ZorvanDmaTransfer(nHandle=1, nDirection=0, padwData=<buffer>, nWidth=4, nCount=$nWords, nReserved1=0, nReserved2=0) -> nStatus=0"
-    else
-        echo "ZorvanDmaTransfer(nHandle=1, nDirection=1, padwData=<buffer>, nWidth=4, nCount=$nWords, nReserved1=0, nReserved2=0) -> nStatus=0"
-        echo "$szWr=1012, *pdwData=4, nSize=4) -> nStatus=0"
-        echo "ZorvanRead(nHandle=1, nSpace=2, nOffset=0, padwData=<buffer>, nWidth=4, nCount=$nWords) -> nStatus=0"
-    fi
-    echo "$szWr=1012, *pdwData=0, nSize=4) -> nStatus=0"
 }
 
 # Objdump of the 64-bit tools reads both kinds of file; the 32-bit one
@@ -342,136 +431,16 @@ check_imports()
     verdict "imports: the program asks ZORVAN.dll for the 17 plain names" ${szProblem:+"$szProblem"}
 }
 
-USAGE_START='This example shows how to use the QT410/QT720/e:\r\nUsage:\r\nZorvanExampleC <slot|address> <operation> <[parameter]>\r\n'
+# What the checks of the packaged and shared-chassis runs below expect.
 DONE='FPGA Done (Status=0)\r\n'
 INTERRUPT_OUT="$(for i in $(seq 1 10); do printf 'Interrupt received #%d\\r\\n' "$i"; done)$DONE"
 SUM_OUT="Board Summary: Simulated QT720 (type 3) in slot 7, serial ZQ720-0007, 1024 MiB memory, no FPGA configuration, EEPROM empty, I/O bank bypass 0x00.\n$DONE"
 
 check_imports
 
-begin "SUM on slot 7" 0
-out "$SUM_OUT"
-trace <<'EOF'
-ZorvanInitialize(nSlot=7) -> *pnHandle=1, nStatus=0
-ZorvanGetBoardSummary(nHandle=1, szSummary=<buffer>, nSize=512) -> szSummary="Simulated QT720 (type 3) in slot 7, serial ZQ720-0007, 1024 MiB memory, no FPGA configuration, EEPROM empty, I/O bank bypass 0x00", nStatus=0
-EOF
-run 7 SUM
-
-begin "READ_REG 16, the slot in hexadecimal" 0
-out "$DONE"
-trace <<'EOF'
-ZorvanInitialize(nSlot=7) -> *pnHandle=1, nStatus=0
-ZorvanReadRegister(nHandle=1, nOffset=16, nSize=4) -> *pdwData=0, nStatus=0
-EOF
-run 0x7 read_reg 16
-
-begin "WRITE_REG 1020 writes the word 0" 0
-out "$DONE"
-trace <<'EOF'
-ZorvanInitialize(nSlot=7) -> *pnHandle=1, nStatus=0
-ZorvanWriteRegister(nHandle=1, nOffset=1020, *pdwData=0, nSize=4) -> nStatus=0
-EOF
-run 7 WRITE_REG 1020
-
-for nBytes in 64 1048576; do
-    for szKind in READ WRITE; do
-        begin "DMA_$szKind $nBytes" 0
-        out "$DONE"
-        trace < <(dma_trace "$szKind" "$nBytes")
-        run 7 "DMA_$szKind" "$nBytes"
-    done
+for szCaseFile in "$CASES_DIR"/*.test; do
+    read_cases "$szCaseFile"
 done
-
-begin "DMA_WRITE 64 with word 5 corrupted" 2
-env_var ZORVAN_SIM_CORRUPT_WORD=5
-out "Compare Failed: dw=5, padwDataWr[dw]=5, padwDataRd[dw]=4294967290\r\n$DONE"
-trace < <(dma_trace WRITE 64)
-run 7 DMA_WRITE 64
-
-begin "DMA_READ 1 MiB with the last word corrupted" 2
-env_var ZORVAN_SIM_CORRUPT_WORD=262143
-out "Compare Failed: dw=262143, padwDataWr[dw]=262143, padwDataRd[dw]=4294705152\r\n$DONE"
-trace < <(dma_trace READ 1048576)
-run 7 DMA_READ 1048576
-
-begin "IOBANKBYPASS 5 on slot 1" 0
-out "$DONE"
-trace <<'EOF'
-ZorvanInitialize(nSlot=1) -> *pnHandle=1, nStatus=0
-ZorvanGetBoardType(nHandle=1) -> *pnBoardType=1, nStatus=0
-ZorvanSetExpansionBoardBypass(nHandle=1, nValue=5) -> nStatus=0
-EOF
-run 1 IOBANKBYPASS 5
-
-# Each of the five pulses is counted by the callback and by the wait.
-begin "INTERRUPT on slot 7" 0
-out "$INTERRUPT_OUT"
-trace < <(
-    echo "ZorvanInitialize(nSlot=7) -> *pnHandle=1, nStatus=0"
-    echo "ZorvanGetBoardType(nHandle=1) -> *pnBoardType=3, nStatus=0"
-    echo "ZorvanSetEvent(nHandle=1, nEvent=1, nEnable=1, pfnCallback=<function>, nParam=111) -> nStatus=0"
-    szPulseWrite="ZorvanWrite(nHandle=1, nSpace=1, nOffset=1004, padwData=<buffer>, nWidth=4, nCount=1) -> nStatus=0"
-    for _ in 1 2 3 4 5; do
-        printf '%s\n%s\n' "$szPulseWrite" "$szPulseWrite"
-        echo "ZorvanWaitOnEvent(nHandle=1, nEvent=1, nTimeout=1000) -> nStatus=0"
-    done
-    echo "ZorvanSetEvent(nHandle=1, nEvent=1, nEnable=0, pfnCallback=NULL, nParam=0) -> nStatus=0"
-)
-run 7 INTERRUPT
-
-# The first query's answer is not shown.
-begin "LOAD_VOLATILE reaching 100 on the third query" 0
-env_var ZORVAN_SIM_LOAD_SCRIPT=10,40,100
-out "FPGA Loading in progress, 40 Percent Complete\r\nFPGA Loading in progress, 100 Percent Complete\r\n$DONE"
-trace <<'EOF'
-ZorvanInitialize(nSlot=7) -> *pnHandle=1, nStatus=0
-ZorvanLoad(nHandle=1, nTarget=0, szFileName="ZORVANExample-Tutorial.svf", nMode=1) -> nStatus=0
-ZorvanLoadStatus(nHandle=1) -> *pnPercent=10, nStatus=0
-ZorvanLoadStatus(nHandle=1) -> *pnPercent=40, nStatus=0
-ZorvanLoadStatus(nHandle=1) -> *pnPercent=100, nStatus=0
-EOF
-run 7 LOAD_VOLATILE ZORVANExample-Tutorial.svf
-
-begin "DMA_WRITE on a board reporting type 1" 3
-env_var ZORVAN_SIM_BOARD_TYPE=1
-trace <<'EOF'
-ZorvanInitialize(nSlot=7) -> *pnHandle=1, nStatus=0
-ZorvanGetBoardType(nHandle=1) -> *pnBoardType=1, nStatus=0
-EOF
-box 'DMA_WRITE is not supported by this board (board type 1); it needs board type 3 or 4.'
-run 7 DMA_WRITE 64
-
-begin "no arguments: usage" 1
-box "$USAGE_START"
-run
-
-begin "unknown keyword: its box, then the usage, after the board is opened" 1
-trace <<'EOF'
-ZorvanInitialize(nSlot=7) -> *pnHandle=1, nStatus=0
-EOF
-box 'Unknown operation '
-box "$USAGE_START"
-run 7 DAM_READ 64
-
-begin "checked call fails: driver text, abort, exit code from status -7" 249
-env_var ZORVAN_SIM_FAIL=ZorvanGetBoardSummary:1:-7
-trace <<'EOF'
-ZorvanInitialize(nSlot=7) -> *pnHandle=1, nStatus=0
-ZorvanGetBoardSummary(nHandle=1, szSummary=<buffer>, nSize=512) -> nStatus=-7
-ZorvanGetErrorString(nError=-7, szError=<buffer>, nSize=128) -> szError="ZorvanGetBoardSummary: failure injected by ZORVAN_SIM_FAIL (status -7)", nStatus=0
-EOF
-box 'ZorvanGetBoardSummary: failure injected by ZORVAN_SIM_FAIL (status -7)"'
-box 'Aborting the program..."'
-run 7 SUM
-
-begin "unchecked call fails: closing line and exit code show status -7" 249
-env_var ZORVAN_SIM_FAIL=ZorvanReadRegister:1:-7
-out 'FPGA Done (Status=-7)\r\n'
-trace <<'EOF'
-ZorvanInitialize(nSlot=7) -> *pnHandle=1, nStatus=0
-ZorvanReadRegister(nHandle=1, nOffset=16, nSize=4) -> nStatus=-7
-EOF
-run 7 READ_REG 16
 
 # The Windows form of a folder's name: Wine's drive Z: is the Unix root.
 winepath_of()
