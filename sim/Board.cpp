@@ -140,7 +140,7 @@ uint64_t MemoryBytes(const Board &board)
     return g_aModels[board.nModel].qwMemoryBytes;
 }
 
-short EnsureMemory(SimState &st, Board &board)
+short EnsureMemory(Board &board)
 {
     if (board.pdwMemory)
         return ZV_OK;
@@ -150,7 +150,6 @@ short EnsureMemory(SimState &st, Board &board)
         return Fail(ZV_NO_MEMORY,
                     FormatText("The host cannot back the %llu MiB memory of %s",
                                (unsigned long long)(qwBytes >> 20), Describe(board).c_str()));
-    st.qwMappedBytes += qwBytes;
     return ZV_OK;
 }
 
@@ -160,7 +159,6 @@ void FreeAllBoards(SimState &st)
         if (pBoard->pdwMemory)
             FreeBoardMemory(pBoard->pdwMemory, (size_t)MemoryBytes(*pBoard));
     st.vpBoards.clear();
-    st.qwMappedBytes = 0;
 }
 
 static std::string Named(const std::string &sFile, const char *szPrefix, const char *szAbsent)

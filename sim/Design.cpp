@@ -108,7 +108,7 @@ short AccessSpace(std::unique_lock<std::mutex> &lk, SimState &st, Board &board, 
             memset(pData, 0xFF, nBytes);
         return ZV_OK;
     }
-    nStatus = EnsureMemory(st, board);
+    nStatus = EnsureMemory(board);
     if (nStatus != ZV_OK)
         return nStatus;
     uint32_t *pdwMemory = board.pdwMemory + nFirst;
@@ -120,7 +120,7 @@ short AccessSpace(std::unique_lock<std::mutex> &lk, SimState &st, Board &board, 
     return ZV_OK;
 }
 
-short DmaTransfer(std::unique_lock<std::mutex> &lk, SimState &st, Board &board, int nDirection,
+short DmaTransfer(std::unique_lock<std::mutex> &lk, Board &board, int nDirection,
                   uint32_t *padwData, int nWidth, int nCount, DmaMoved *pMoved)
 {
     if (!g_aModels[board.nModel].bDma)
@@ -165,7 +165,7 @@ short DmaTransfer(std::unique_lock<std::mutex> &lk, SimState &st, Board &board, 
     uint32_t *pdwMemory = nullptr;
     if (nWords > 0)
     {
-        nStatus = EnsureMemory(st, board);
+        nStatus = EnsureMemory(board);
         if (nStatus != ZV_OK)
             return nStatus;
         pdwMemory = board.pdwMemory + dwStart / 4;

@@ -416,8 +416,7 @@ ZORVAN_API int ZORVAN_CALL ZorvanDmaTransfer(int nHandle, int nDirection, uint32
         {
             SimState &st = State();
             DmaMoved moved;
-            short nStatus =
-                DmaTransfer(lk, st, *pBoard, nDirection, padwData, nWidth, nCount, &moved);
+            short nStatus = DmaTransfer(lk, *pBoard, nDirection, padwData, nWidth, nCount, &moved);
             if (nStatus == ZV_OK && moved.nWords > 0)
                 CorruptTransfer(st, moved);
             return nStatus;

@@ -138,7 +138,6 @@ struct SimState
     std::thread thrEvents;        /* joinable while the event thread runs */
     uint64_t qwEventThread = 0;   /* a thread started under another number ends */
     std::thread::id idInCallback; /* the thread running a callback, if any */
-    uint64_t qwMappedBytes = 0;
     ChassisStore store;
 
     /* Fixed storage: a failure is recorded also when no memory is left. */
@@ -177,7 +176,7 @@ short OpenBoard(SimState &st, int nSlot, short *pnHandle);
 /* Remembers the most recent ZorvanInitialize for the bad-handle text. */
 void NoteOpen(SimState &st, int nSlot, short nStatus);
 Board *FindBoard(SimState &st, int nHandle);
-short EnsureMemory(SimState &st, Board &board);
+short EnsureMemory(Board &board);
 uint64_t MemoryBytes(const Board &board);
 void FreeAllBoards(SimState &st);
 std::string Summary(const Board &board, const BoardState &state, short nType);
@@ -192,7 +191,7 @@ struct DmaMoved
     uint32_t *pdwTarget = nullptr; /* where the words went */
     size_t nWords = 0;
 };
-short DmaTransfer(std::unique_lock<std::mutex> &lk, SimState &st, Board &board, int nDirection,
+short DmaTransfer(std::unique_lock<std::mutex> &lk, Board &board, int nDirection,
                   uint32_t *padwData, int nWidth, int nCount, DmaMoved *pMoved);
 
 /* Events.cpp (st.mtx held unless said otherwise) */

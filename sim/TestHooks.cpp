@@ -28,7 +28,11 @@ uint64_t SimMappedBytesForTests()
 {
     SimState &st = State();
     std::lock_guard<std::mutex> lk(st.mtx);
-    return st.qwMappedBytes;
+    uint64_t qwBytes = 0;
+    for (const std::unique_ptr<Board> &pBoard : st.vpBoards)
+        if (pBoard->pdwMemory)
+            qwBytes += MemoryBytes(*pBoard);
+    return qwBytes;
 }
 
 bool SimEventThreadRunningForTests()
