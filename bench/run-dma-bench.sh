@@ -6,13 +6,13 @@
 #
 # build-dir defaults to build-release (a Release build of the project:
 # cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DZORVAN_BUILD_TESTS=OFF).
-# The benchmark's own build goes to build-bench beside it. Exit code 0 when
-# every target holds, 1 when one is missed, 2 when something fails to run.
+# The benchmark's own build goes to build-dir/bench, and what it prints
+# also to build-dir/bench/dma-bench.txt. Exit code 0 when every target
+# holds, 1 when one is missed, 2 when something fails to run.
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$repo/build-release}"
 runs="${2:-8}"
-bench_build="$repo/build-bench"
 
 program="$build/bin/ZorvanExampleC"
 if [ ! -x "$program" ]; then
@@ -20,12 +20,18 @@ if [ ! -x "$program" ]; then
   exit 2
 fi
 
+build="$(cd "$build" && pwd)"
+bench_build="$build/bench"
 cmake -S "$repo/bench" -B "$bench_build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$bench_build" >/dev/null
 
-echo "Machine: $(nproc) cores, $(free -g | awk '/^Mem:/ {print $2}') GiB memory," \
-  "transparent huge pages: $(cat /sys/kernel/mm/transparent_hugepage/enabled 2>/dev/null || echo unknown)," \
-  "defrag: $(cat /sys/kernel/mm/transparent_hugepage/defrag 2>/dev/null || echo unknown)"
-echo "Kernel: $(uname -r); compiler of the floors: $(c++ --version | head -n 1)"
-echo
-exec "$bench_build/DmaBench" "$program" "$bench_build/DmaFloorPlain" "$bench_build/DmaFloorTuned" "$runs"
+# What the benchmark prints is also kept; its exit code is the script's
+# (pipefail).
+{
+  echo "Machine: $(nproc) cores, $(free -g | awk '/^Mem:/ {print $2}') GiB memory," \
+    "transparent huge pages: $(cat /sys/kernel/mm/transparent_hugepage/enabled 2>/dev/null || echo unknown)," \
+    "defrag: $(cat /sys/kernel/mm/transparent_hugepage/defrag 2>/dev/null || echo unknown)"
+  echo "Kernel: $(uname -r); compiler of the floors: $(c++ --version | head -n 1)"
+  echo
+  "$bench_build/DmaBench" "$program" "$bench_build/DmaFloorPlain" "$bench_build/DmaFloorTuned" "$runs"
+} | tee "$bench_build/dma-bench.txt"

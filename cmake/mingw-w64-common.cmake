@@ -29,9 +29,6 @@ set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
 # crashes at run time in a 32-bit __stdcall build.
 set(CMAKE_C_FLAGS_INIT "-Werror=incompatible-pointer-types")
 
-# DLLs named as Windows names them: ZORVAN.dll, not libZORVAN.dll.
-set(CMAKE_USER_MAKE_RULES_OVERRIDE ${CMAKE_CURRENT_LIST_DIR}/mingw-w64-naming.cmake)
-
 # Runs the cross-built programs when CMake or CTest needs to (try_run,
 # cross-compiling checks, tests that run the program).
 find_program(ZORVAN_WINE NAMES ${ZORVAN_WINE_NAMES})

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # run-reliability.sh - the checks that take longer than the normal suite:
 # the whole suite under AddressSanitizer and UndefinedBehaviorSanitizer,
-# the interrupt tests under ThreadSanitizer, the eleven operations under
-# valgrind's memcheck, and longer fuzz runs of the command line and of the
-# simulated board's 17 functions.
+# the interrupt tests under ThreadSanitizer, and fuzz runs of the command
+# line and of the simulated board's 17 functions. (Memcheck is part of the
+# normal suite.)
 #
-# Needs clang, libclang-rt-14-dev and valgrind besides the normal build's
-# packages. ZORVAN_FUZZ_SECONDS sets each fuzz run's length (default 300).
+# Needs clang and libclang-rt-dev besides the normal build's packages.
+# ZORVAN_FUZZ_SECONDS sets each fuzz run's length (default 300).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,17 +18,15 @@ cmake --workflow --preset asan
 echo "== TSan: the interrupt tests"
 cmake --workflow --preset tsan
 
-echo "== memcheck: the eleven operations"
-command -v valgrind >/dev/null || { echo "valgrind is not installed" >&2; exit 1; }
+echo "== the fuzz targets, built by the default build"
 cmake --preset default
 cmake --build --preset default
-ctest --test-dir build -L memcheck --output-on-failure --no-tests=error -j 8
 
 # run_fuzz FOLDER TARGET: the seeds of tests/FOLDER/corpus, then new inputs
 # for fuzz_seconds; new inputs and findings go to build/tests/FOLDER/work.
 run_fuzz() {
   local fuzzer=build/tests/$1/clang/$2 work=build/tests/$1/work
-  [ -x "$fuzzer" ] || { echo "no fuzz target $2: install clang and libclang-rt-14-dev" >&2; exit 1; }
+  [ -x "$fuzzer" ] || { echo "no fuzz target $2: install clang and libclang-rt-dev" >&2; exit 1; }
   mkdir -p "$work/corpus"
   "$fuzzer" -max_total_time="$fuzz_seconds" -timeout=10 -print_final_stats=1 \
     -artifact_prefix="$work/" "$work/corpus" "tests/$1/corpus"
