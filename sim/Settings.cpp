@@ -23,7 +23,7 @@ void WarnControl(const char *szFormat, ...)
     fprintf(stderr, "ZORVAN sim: %s\n", szText);
 }
 
-std::string Trim(const std::string &s)
+static std::string Trim(const std::string &s)
 {
     size_t nBegin = s.find_first_not_of(" \t");
     if (nBegin == std::string::npos)

@@ -146,6 +146,7 @@ struct SimState
     short nFailureStatus = 0;
     char szFailureText[1024] = "";
 
+    /* The call trace (a test control), with a leaf lock of its own. */
     std::atomic<bool> bTraceOn{false};
     std::mutex mtxTrace;
     TraceFile traceFile = NO_TRACE_FILE;
@@ -156,14 +157,13 @@ struct SimState
    while static objects are being torn down at exit. */
 SimState &State();
 
-/* Settings.cpp: the ZORVAN_SIM_* variables, read at the first driver
-   call (st.mtx held). A malformed value gives one warning line and counts
-   as unset. */
+/* Settings.cpp: the ZORVAN_SIM_* variables. ReadSettings reads the
+   chassis settings and the test controls at the first driver call (st.mtx
+   held). A malformed value gives one warning line and counts as unset. */
 void ReadSettings(SimState &st);
 void ReadChassisSettings(ChassisSettings *pSettings);
 void WarnControl(const char *szFormat, ...);
 const char *GetControl(const char *szName); /* null when unset or empty */
-std::string Trim(const std::string &s);
 std::vector<std::string> Split(const std::string &s, char cSeparator);
 bool ParseInteger(const std::string &sText, long long llMin, long long llMax, long long *pllValue);
 
