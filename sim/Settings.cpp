@@ -133,7 +133,7 @@ void ReadChassisSettings(ChassisSettings *pSettings)
     ReadMilliseconds("ZORVAN_SIM_EVENT_PERIOD_MS", &chassis.nEventPeriodMs);
     ReadMilliseconds("ZORVAN_SIM_PULSE_DELAY_MS", &chassis.nPulseDelayMs);
     /* Set but empty means the default folder, as unset does. */
-    const char *szState = getenv("ZORVAN_SIM_STATE");
+    const char *szState = GetControl("ZORVAN_SIM_STATE");
     chassis.bStateNone = szState && !strcmp(szState, "none");
     if (szState && !chassis.bStateNone)
         chassis.sStateFolder = szState;
