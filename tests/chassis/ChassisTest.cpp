@@ -617,4 +617,21 @@ TEST_F(Chassis, CommandShowsPowerCyclesAndResets)
                          "up a fresh chassis\n");
 }
 
+/* The command is the chassis, not a board under test: it reads the chassis
+   settings and none of the test controls. */
+TEST_F(Chassis, CommandLeavesTheTestControlsAlone)
+{
+    RunClean({"7", "LOAD_EEPROM", Sample(RPD.c_str())});
+    const std::string sTrace = scratch.File("trace.log");
+    RunResult cycle =
+        Command({"power-cycle", "7"}, {"ZORVAN_SIM_TRACE=" + sTrace, "ZORVAN_SIM_FAIL=malformed",
+                                       "ZORVAN_SIM_STATE_DIE_BEFORE_RENAME=1"});
+    EXPECT_EQ(cycle.nExitCode, 0) << cycle.sErr;
+    EXPECT_EQ(cycle.sErr, "") << "no warning about a control it does not read";
+    EXPECT_EQ(cycle.sOut, "Power-cycled QT720 in slot 7: FPGA configured from the EEPROM with "
+                          "\"ZorvanExampleIRQx250ms.rpd\"\n");
+    EXPECT_FALSE(std::filesystem::exists(sTrace)) << "the command opens no trace";
+    EXPECT_EQ(KeptPart(Run({"7", "SUM"})), Kept(RPD, RPD, "0x00")) << "the power cycle was kept";
+}
+
 } // namespace
