@@ -138,9 +138,9 @@ std::vector<FileCase> ReadCaseFile(const std::string &sPath)
             bOpen = false;
         else if (line.sWord == "driver")
         {
-            if (line.sRest != "recording" && line.sRest != "simulated")
-                throw std::runtime_error(line.sWhere + ": driver recording or simulated");
-            c.bRecording = line.sRest == "recording";
+            if (line.sRest != "fake" && line.sRest != "simulated")
+                throw std::runtime_error(line.sWhere + ": driver fake or simulated");
+            c.bFake = line.sRest == "fake";
         }
         else if (line.sWord == "args")
         {

@@ -14,7 +14,7 @@ struct FileCase
 {
     std::string sName;  /* "file_case", letters, digits and '_' only */
     std::string sWhere; /* "file.test:line" of its "test" line */
-    bool bRecording = false;
+    bool bFake = false;
     std::vector<std::string> asArgs;
     std::vector<std::string> asEnv;
     int nExitCode = 0;

@@ -1,6 +1,6 @@
 /*
  * CasesTest.cpp - runs every case of the *.test files: the program as a
- * process against the simulated board or the recording driver, judged on
+ * process against the simulated board or the fake driver, judged on
  * its exit code, standard output, boxes and driver calls.
  */
 #include <gtest/gtest.h>
@@ -31,8 +31,8 @@ TEST_P(FromFile, EndsAsItsCaseSays)
     /* Beside the sample files, which cases name without a folder. */
     RunOptions options;
     options.sWorkDir = g_szSamplesDir;
-    RunResult result = c.bRecording ? RunRecording(c.asArgs, c.asEnv, options)
-                                    : RunSim(c.asArgs, c.asEnv, options);
+    RunResult result =
+        c.bFake ? RunFake(c.asArgs, c.asEnv, options) : RunSim(c.asArgs, c.asEnv, options);
 
     std::string sBoxes;
     for (const std::string &sBox : c.asBoxes)
@@ -40,13 +40,13 @@ TEST_P(FromFile, EndsAsItsCaseSays)
     EXPECT_EQ(result.nExitCode, c.nExitCode) << c.sWhere;
     EXPECT_EQ(result.sOut, c.sOut) << c.sWhere;
     EXPECT_EQ(result.sErr, sBoxes) << c.sWhere;
-    if (c.bRecording)
+    if (c.bFake)
     {
         EXPECT_TRUE(Trace().empty()) << "the simulated board was called: " << Trace().front();
     }
     if (c.bCheckCalls)
     {
-        std::string sWhy = MatchCalls(c.bRecording ? Record() : Trace(), c.asCalls);
+        std::string sWhy = MatchCalls(c.bFake ? Record() : Trace(), c.asCalls);
         EXPECT_TRUE(sWhy.empty()) << c.sWhere << ": " << sWhy;
     }
 }

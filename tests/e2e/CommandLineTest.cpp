@@ -1,5 +1,5 @@
 /*
- * CommandLineTest.cpp - the recording driver takes the simulated board's
+ * CommandLineTest.cpp - the fake driver takes the simulated board's
  * place at run time, which the command-line cases of cases/ rely on.
  */
 #include <gtest/gtest.h>
@@ -15,12 +15,12 @@
 namespace
 {
 
-const std::string SUMMARY_LINE = "Board Summary: recording driver.\n";
+const std::string SUMMARY_LINE = "Board Summary: fake driver.\n";
 
-TEST_F(ProgramTest, RecordingDriverTakesTheSimulatedBoardsPlace)
+TEST_F(ProgramTest, FakeDriverTakesTheSimulatedBoardsPlace)
 {
     /* The same binary, first with the simulated board it was linked
-       against, then with the recording driver in front of it. */
+       against, then with the fake driver in front of it. */
     RunResult sim = RunSim({"7", "SUM"});
     EXPECT_EQ(sim.nExitCode, 0);
     EXPECT_FALSE(Trace().empty());
@@ -28,7 +28,7 @@ TEST_F(ProgramTest, RecordingDriverTakesTheSimulatedBoardsPlace)
     EXPECT_NE(sim.sOut, SUMMARY_LINE + ClosingLine(0));
 
     std::remove(TraceFile().c_str());
-    RunResult recording = RunRecording({"7", "SUM"});
+    RunResult recording = RunFake({"7", "SUM"});
     EXPECT_EQ(recording.nExitCode, 0);
     EXPECT_EQ(recording.sOut, SUMMARY_LINE + ClosingLine(0));
     EXPECT_TRUE(Trace().empty());

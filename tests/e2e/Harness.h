@@ -12,7 +12,7 @@
 
 /* Paths that CMake hands to the tests. */
 extern const char *const g_szProgram;
-extern const char *const g_szRecordingDriverDir;
+extern const char *const g_szFakeDriverDir;
 extern const char *const g_szSamplesDir;
 /* The *.test files and the golden usage text. */
 extern const char *const g_szCasesDir;

@@ -1,7 +1,7 @@
 /*
  * ProgramTest.h - the fixture of the end-to-end tests: one temporary
  * folder per test for the driver's trace, and runs of the program against
- * the simulated board or the recording driver.
+ * the simulated board or the fake driver.
  */
 #ifndef ZORVAN_E2E_PROGRAM_TEST_H
 #define ZORVAN_E2E_PROGRAM_TEST_H
@@ -26,15 +26,15 @@ class ProgramTest : public ::testing::Test
         return Checked(RunProgram(asArgs, asEnv, options));
     }
 
-    /* Against the recording driver, swapped in by LD_LIBRARY_PATH. The
+    /* Against the fake driver, swapped in by LD_LIBRARY_PATH. The
        simulated board's trace is set too, to show that it stays empty. */
-    RunResult RunRecording(const std::vector<std::string> &asArgs,
-                           const std::vector<std::string> &asControls = {},
-                           const RunOptions &options = RunOptions())
+    RunResult RunFake(const std::vector<std::string> &asArgs,
+                      const std::vector<std::string> &asControls = {},
+                      const RunOptions &options = RunOptions())
     {
         std::vector<std::string> asEnv = asControls;
-        asEnv.push_back(std::string("LD_LIBRARY_PATH=") + g_szRecordingDriverDir);
-        asEnv.push_back("ZORVAN_RECORD_FILE=" + RecordFile());
+        asEnv.push_back(std::string("LD_LIBRARY_PATH=") + g_szFakeDriverDir);
+        asEnv.push_back("ZORVAN_FAKE_RECORD=" + RecordFile());
         asEnv.push_back("ZORVAN_SIM_TRACE=" + TraceFile());
         return Checked(RunProgram(asArgs, asEnv, options));
     }

@@ -154,7 +154,7 @@ void CheckEnded(int nExitCode)
     Expect(g_asBoxes.size() == 2 && g_asBoxes[1] == g_szAborting,
            "an error end without its two boxes", nExitCode);
     int nStatus = 0;
-    Expect(sscanf(g_asBoxes[0].c_str(), "Fake driver status %d", &nStatus) == 1,
+    Expect(sscanf(g_asBoxes[0].c_str(), "fake driver error %d", &nStatus) == 1,
            "the first box is not the driver's text", nExitCode);
     char szText[128];
     FakeErrorText(nStatus, szText, sizeof szText);
@@ -243,6 +243,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
     g_sOut.clear();
     g_asBoxes.clear();
     nInterruptCount = 0;
+    /* The boards that the slot chooses, and a fresh one for each input. */
+    setenv("ZORVAN_FAKE_BOARDS", "by-slot", 1);
     FakeDriverReset();
 
     int nExitCode = 0;

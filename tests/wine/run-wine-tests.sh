@@ -131,7 +131,7 @@ cp "$SRC_DIR"/sim/samples/* "$WORK_DIR"/ 2>/dev/null
 # --- cases ---------------------------------------------------------------
 # The end-to-end cases are the *.test files of tests/e2e/cases, which the
 # Linux tests read too (their format: tests/README.md). Cases against the
-# recording driver, and those marked "windows no", are left out here.
+# fake driver, and those marked "windows no", are left out here.
 # Boxes are read from Wine's relay trace; exit codes: Wine hands the Unix
 # parent the low 8 bits of the Windows exit code, so status -7 reads 249
 # here as on Linux.
@@ -188,7 +188,7 @@ read_cases()
         fi
         case $szWord in
         test) begin "${szStem//[^A-Za-z0-9]/_}_${szRest//[^A-Za-z0-9]/_}" ;;
-        driver) [ "$szRest" != recording ] || CASE_SKIP=1 ;;
+        driver) [ "$szRest" != fake ] || CASE_SKIP=1 ;;
         windows) [ "$szRest" != no ] || CASE_SKIP=1 ;;
         args)
             IFS=' ' read -r -a aWords <<<"$szRest"
