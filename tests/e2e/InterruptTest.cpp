@@ -14,26 +14,11 @@
 namespace
 {
 
-/* "Interrupt received #1" to "#nLast", in order, once each. */
-std::string CountLines(int nLast)
-{
-    std::string s;
-    for (int n = 1; n <= nLast; ++n)
-        s += "Interrupt received #" + std::to_string(n) + "\r\n";
-    return s;
-}
-
 const ExpectedCall ENABLE = "ZorvanSetEvent nHandle=1 nEvent=1 nEnable=1 pfnCallback=<function> "
                             "nParam=111";
 const ExpectedCall DISABLE =
     "ZorvanSetEvent nHandle=1 nEvent=1 nEnable=0 pfnCallback=NULL nParam=0";
 const ExpectedCall PULSE = "ZorvanWrite nHandle=1 nSpace=1 nOffset=1004 nWidth=4 nCount=1";
-
-void ExpectCalls(const std::vector<std::string> &asTrace, const std::vector<ExpectedCall> &asCalls)
-{
-    std::string sWhy = MatchCalls(asTrace, asCalls);
-    EXPECT_TRUE(sWhy.empty()) << sWhy;
-}
 
 /* Board types 3 and 4: the program pulses, then waits; nPulses passes, the
    last wait ending with nLastWait. */
@@ -88,7 +73,7 @@ TEST_P(PulsedInterrupts, CountEachEventOnceUpToTenAndSayWhenShort)
     const PulseCase &c = GetParam();
     RunResult result = RunSim({c.szSlot, "INTERRUPT"}, c.asControls);
     std::vector<std::string> asTrace = Trace();
-    EXPECT_EQ(result.sOut, CountLines(c.nLines) + ClosingLine(0));
+    EXPECT_EQ(result.sOut, InterruptLines(c.nLines) + ClosingLine(0));
     std::vector<ExpectedCall> asCalls = PulseCalls(c.nPulses, c.nLastWait);
     if (c.szFirstFailure == nullptr)
     {
@@ -172,7 +157,7 @@ TEST_F(ProgramTest, InterruptClosingLineShowsTheDisablingCall)
 {
     RunResult result = RunSim({"7", "INTERRUPT"}, {"ZORVAN_SIM_EVENT_DELIVERY=wait",
                                                    "ZORVAN_SIM_FAIL=ZorvanSetEvent:2:-18"});
-    EXPECT_EQ(result.sOut, CountLines(10) + ClosingLine(-18));
+    EXPECT_EQ(result.sOut, InterruptLines(10) + ClosingLine(-18));
     EXPECT_EQ(result.nExitCode, 256 - 18);
 }
 
@@ -183,7 +168,7 @@ TEST_F(ProgramTest, SelfRaisedEventsCountedByTheWaitsStopAt100)
 {
     RunResult result = RunSim({"1", "INTERRUPT"},
                               {"ZORVAN_SIM_EVENT_DELIVERY=wait", "ZORVAN_SIM_EVENT_PERIOD_MS=1"});
-    EXPECT_EQ(result.sOut, CountLines(100) + ClosingLine(0));
+    EXPECT_EQ(result.sOut, InterruptLines(100) + ClosingLine(0));
     EXPECT_EQ(result.nExitCode, 0);
     std::vector<ExpectedCall> asCalls = {"ZorvanInitialize", "ZorvanGetBoardType *pnBoardType=1",
                                          ENABLE};
@@ -207,7 +192,7 @@ TEST_F(ProgramTest, SelfRaisedEventsCountedByTheCallbackDuringThePauseSkipTheWai
     for (size_t n = 0; (n = result.sOut.find("Interrupt received #", n)) != std::string::npos; ++n)
         ++nLines;
     EXPECT_GE(nLines, 100u);
-    EXPECT_EQ(result.sOut, CountLines((int)nLines) + sClosing);
+    EXPECT_EQ(result.sOut, InterruptLines((int)nLines) + sClosing);
     ExpectCalls(Trace(), {"ZorvanInitialize", "ZorvanGetBoardType *pnBoardType=2", ENABLE,
                           "ZorvanDiscardEvents nHandle=1 nEvent=1", DISABLE});
 }
@@ -234,7 +219,7 @@ TEST_F(ProgramTest, ShortfallAndAFailingDisablingCall)
                                                    "ZORVAN_SIM_FAIL=ZorvanWaitOnEvent:3:-5,"
                                                    "ZorvanSetEvent:2:-18"});
     std::vector<std::string> asTrace = Trace();
-    EXPECT_EQ(result.sOut, CountLines(2) + ClosingLine(-18));
+    EXPECT_EQ(result.sOut, InterruptLines(2) + ClosingLine(-18));
     EXPECT_EQ(result.sErr, ShortfallBox(2, 10, "ZorvanWaitOnEvent", -5, asTrace));
     EXPECT_EQ(result.nExitCode, 6);
 }

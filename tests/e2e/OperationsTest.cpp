@@ -18,18 +18,6 @@ namespace
 
 const std::string ABORTING = "Aborting the program...";
 
-void ExpectCalls(const std::vector<std::string> &asTrace, const std::vector<ExpectedCall> &asCalls)
-{
-    std::string sWhy = MatchCalls(asTrace, asCalls);
-    EXPECT_TRUE(sWhy.empty()) << sWhy;
-}
-
-/* Linux keeps the low 8 bits of an exit code. */
-int ExitCode(int nStatus)
-{
-    return (nStatus & 0xFF) == 0 ? 1 : (nStatus & 0xFF);
-}
-
 /* ---- Exit codes after the closing line ---- */
 
 struct ClosingCase
@@ -111,12 +99,10 @@ TEST_P(CheckedFailure, ShowsTheDriverTextAndEndsWithTheStatus)
                         std::to_string(c.nStatus);
     RunResult result = RunSim(c.asArgs, {"ZORVAN_SIM_FAIL=" + sFail});
 
-    std::string sText = std::string(c.szFailingCall) +
-                        ": failure injected by ZORVAN_SIM_FAIL (status " +
-                        std::to_string(c.nStatus) + ")";
+    std::string sText = InjectedText(c.szFailingCall, c.nStatus);
     EXPECT_EQ(result.sOut, "");
     EXPECT_EQ(result.sErr, Box(sText) + Box(ABORTING));
-    EXPECT_EQ(result.nExitCode, ExitCode(c.nStatus));
+    EXPECT_EQ(result.nExitCode, ExitCodeOf(c.nStatus));
 
     /* The failing call is the first to fail, and only the error-text query
        follows it. */
@@ -152,7 +138,7 @@ TEST_F(ProgramTest, FailingErrorTextQueryStillNamesTheStatus)
     RunResult result = RunSim({"7", "SUM"}, {"ZORVAN_SIM_FAIL=ZorvanGetBoardSummary:1:-5",
                                              "ZORVAN_SIM_ERROR_STRING_STATUS=-3"});
     EXPECT_EQ(result.sOut, "");
-    EXPECT_EQ(result.nExitCode, ExitCode(-5));
+    EXPECT_EQ(result.nExitCode, ExitCodeOf(-5));
     const std::string sTitle = "[Zorvan example program]\n";
     const std::string sTail = Box(ABORTING);
     ASSERT_GT(result.sErr.size(), sTitle.size() + sTail.size());
@@ -410,7 +396,7 @@ TEST_F(ProgramTest, BypassFailureShowsOnlyInTheClosingLine)
         RunSim({"1", "IOBANKBYPASS", "5"}, {"ZORVAN_SIM_FAIL=ZorvanSetExpansionBoardBypass:1:-18"});
     EXPECT_EQ(result.sOut, ClosingLine(-18));
     EXPECT_EQ(result.sErr, "");
-    EXPECT_EQ(result.nExitCode, ExitCode(-18));
+    EXPECT_EQ(result.nExitCode, ExitCodeOf(-18));
 }
 
 /* ---- Configuration load ---- */
@@ -448,7 +434,7 @@ TEST_F(ProgramTest, LoadEndingOnAFailedQueryReportsItsStatus)
     RunResult result = RunSim({"7", "load_volatile", sFile}, {"ZORVAN_SIM_LOAD_SCRIPT=100/-5"});
     EXPECT_EQ(result.sOut, ClosingLine(-5));
     EXPECT_EQ(result.sErr, "");
-    EXPECT_EQ(result.nExitCode, ExitCode(-5));
+    EXPECT_EQ(result.nExitCode, ExitCodeOf(-5));
     ExpectCalls(Trace(), {"ZorvanInitialize", "ZorvanLoad nTarget=0 szFileName=\"" + sFile + "\"",
                           "ZorvanLoadStatus *pnPercent=100 nStatus=-5"});
 }
@@ -457,7 +443,7 @@ TEST_F(ProgramTest, LoadOfAMissingFileShowsTheDriverText)
 {
     RunResult result = RunSim({"7", "LOAD_VOLATILE", "NoSuchConfiguration.svf"});
     EXPECT_EQ(result.sOut, "");
-    EXPECT_EQ(result.nExitCode, ExitCode(-9));
+    EXPECT_EQ(result.nExitCode, ExitCodeOf(-9));
     ASSERT_EQ(result.sErr.rfind("[Zorvan example program]\n", 0), 0u) << result.sErr;
     EXPECT_NE(result.sErr.find("NoSuchConfiguration.svf"), std::string::npos) << result.sErr;
     EXPECT_EQ(result.sErr.substr(result.sErr.size() - Box(ABORTING).size()), Box(ABORTING));
@@ -532,7 +518,7 @@ TEST_P(WordAccess, MakesOneCallAtTheOffset)
     RunResult result = RunSim({"7", c.szKeyword, c.szParam});
     EXPECT_EQ(result.sOut, ClosingLine(c.nStatus));
     EXPECT_EQ(result.sErr, "");
-    EXPECT_EQ(result.nExitCode, c.nStatus == 0 ? 0 : ExitCode(c.nStatus));
+    EXPECT_EQ(result.nExitCode, c.nStatus == 0 ? 0 : ExitCodeOf(c.nStatus));
 
     static const char *const aszKeywords[][2] = {{"READ_REG", "ZorvanReadRegister"},
                                                  {"READ_MEM", "ZorvanReadMemory"},

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Expected.h"
 #include "Harness.h"
 
 class ProgramTest : public ::testing::Test
@@ -73,19 +74,12 @@ class ProgramTest : public ::testing::Test
     TempDir m_dir;
 };
 
-/* "FPGA Done (Status=S)\r\n" */
-inline std::string ClosingLine(int nStatus)
+/* Empty when the lines are exactly the expected calls (MatchCalls). */
+inline void ExpectCalls(const std::vector<std::string> &asLines,
+                        const std::vector<ExpectedCall> &asCalls)
 {
-    return "FPGA Done (Status=" + std::to_string(nStatus) + ")\r\n";
-}
-
-/* "Interrupt received #1\r\n" to "#nLast", in order. */
-inline std::string InterruptLines(int nLast)
-{
-    std::string s;
-    for (int n = 1; n <= nLast; ++n)
-        s += "Interrupt received #" + std::to_string(n) + "\r\n";
-    return s;
+    std::string sWhy = MatchCalls(asLines, asCalls);
+    EXPECT_TRUE(sWhy.empty()) << sWhy;
 }
 
 #endif /* ZORVAN_E2E_PROGRAM_TEST_H */

@@ -57,17 +57,6 @@ std::string BadHandleText(int nSlot, short nStatus)
            std::to_string(nStatus);
 }
 
-int ExitCodeOf(int nStatus)
-{
-    return (nStatus & 0xFF) == 0 ? 1 : (nStatus & 0xFF);
-}
-
-std::string InjectedText(const char *szName, short nStatus)
-{
-    return std::string(szName) + ": failure injected by ZORVAN_SIM_FAIL (status " +
-           std::to_string(nStatus) + ")";
-}
-
 Outcome Aborted(std::vector<std::string> asCalls, const std::string &sText, short nStatus,
                 const std::string &sOut = "")
 {
@@ -169,14 +158,6 @@ std::string Progress(int nPercent)
     return "FPGA Loading in progress, " + std::to_string(nPercent) + " Percent Complete\r\n";
 }
 
-std::string Interrupts(int nCount)
-{
-    std::string s;
-    for (int n = 1; n <= nCount; ++n)
-        s += "Interrupt received #" + std::to_string(n) + "\r\n";
-    return s;
-}
-
 /* ---- Expected outcomes, per operation ---- */
 
 Outcome ExpectLoad(size_t k, short nStatus)
@@ -198,7 +179,7 @@ Outcome ExpectInterrupt(size_t k, short nStatus)
     if (k <= 2)
         return Linear(g_aInterrupt, k, nStatus);
     if (k == nLast)
-        return Closed(Names(g_aInterrupt, nLast), nStatus, Interrupts(INTERRUPT_PASSES));
+        return Closed(Names(g_aInterrupt, nLast), nStatus, InterruptLines(INTERRUPT_PASSES));
 
     /* The pass that the failed call belongs to. Enabling the event (k = 3)
        failed: pass 1 raises nothing. A lost write of 0 in pass 1 costs
@@ -210,7 +191,7 @@ Outcome ExpectInterrupt(size_t k, short nStatus)
         nFailedPass = (k - 4) / 3 + 1;
         bool bFirstWrite = (k - 4) % 3 == 0;
         if (bFirstWrite && nFailedPass == 1)
-            return Closed(Names(g_aInterrupt, nLast), 0, Interrupts(INTERRUPT_PASSES));
+            return Closed(Names(g_aInterrupt, nLast), 0, InterruptLines(INTERRUPT_PASSES));
     }
 
     /* That pass's wait fails (the injected status, or a time-out with no
@@ -222,7 +203,7 @@ Outcome ExpectInterrupt(size_t k, short nStatus)
     std::vector<std::string> asCalls = Names(g_aInterrupt, 3 + 3 * nFailedPass);
     asCalls.push_back("ZorvanSetEvent");
     asCalls.push_back("ZorvanGetErrorString");
-    Outcome outcome = Closed(asCalls, 0, Interrupts((int)nFailedPass - 1));
+    Outcome outcome = Closed(asCalls, 0, InterruptLines((int)nFailedPass - 1));
     outcome.nExitCode = 6;
     std::string sStart = "INTERRUPT counted " + std::to_string(nFailedPass - 1) + " of " +
                          std::to_string(INTERRUPT_PASSES) +

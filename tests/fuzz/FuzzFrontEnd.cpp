@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "Expected.h"
 #include "FakeDriver.h"
 #include "Messages.h"
 #include "Operations.h"
@@ -72,11 +73,6 @@ void Expect(bool bHolds, const char *szWhat, int nExitCode)
 bool EndsWith(const std::string &s, const std::string &sEnd)
 {
     return s.size() >= sEnd.size() && s.compare(s.size() - sEnd.size(), sEnd.size(), sEnd) == 0;
-}
-
-int ExitCodeOf(int nStatus)
-{
-    return (nStatus & 0xFF) == 0 ? 1 : (nStatus & 0xFF);
 }
 
 void CheckReturned(int nExitCode)
