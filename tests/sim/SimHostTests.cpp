@@ -22,14 +22,6 @@
 
 #include "SimFixture.h"
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define SIM_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define SIM_SANITIZED 1
-#endif
-#endif
-
 namespace
 {
 using namespace simtest;
@@ -222,9 +214,8 @@ struct AddressSpaceLimit
 
 TEST_F(SimEvents, NoThreadForTheEventGivesAStatus)
 {
-#ifdef SIM_SANITIZED
-    GTEST_SKIP() << "the sanitizers' runtimes need address space of their own";
-#endif
+    if (ZORVAN_SANITIZER[0] != '\0')
+        GTEST_SKIP() << "the sanitizers' runtimes need address space of their own";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(EnableWithoutRoomForAThread(), testing::ExitedWithCode(0),
                 "Cannot start the event thread: Resource temporarily unavailable");
@@ -302,9 +293,8 @@ TEST_F(SimEvents, NoThreadForTheEventGivesAStatus)
 
 TEST_F(Sim, NoMemoryGivesAStatusInEveryFunction)
 {
-#ifdef SIM_SANITIZED
-    GTEST_SKIP() << "the sanitizers' allocators end the process when the heap runs out";
-#endif
+    if (ZORVAN_SANITIZER[0] != '\0')
+        GTEST_SKIP() << "the sanitizers' allocators end the process when the heap runs out";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(CallEveryFunctionWithoutMemory(), testing::ExitedWithCode(0),
                 "Out of resources in ZorvanSetExpansionBoardBypass: the host has no memory left");
