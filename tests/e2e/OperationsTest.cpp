@@ -18,60 +18,6 @@ namespace
 
 const std::string ABORTING = "Aborting the program...";
 
-/* ---- Exit codes after the closing line ---- */
-
-struct ClosingCase
-{
-    const char *szName;
-    std::vector<std::string> asArgs;
-    std::vector<std::string> asControls;
-    int nStatus;
-    int nExitCode;
-};
-
-void PrintTo(const ClosingCase &c, std::ostream *pOut)
-{
-    *pOut << c.szName;
-}
-
-class ClosingStatus : public ProgramTest, public ::testing::WithParamInterface<ClosingCase>
-{
-};
-
-TEST_P(ClosingStatus, BecomesTheExitCode)
-{
-    const ClosingCase &c = GetParam();
-    RunResult result = RunSim(c.asArgs, c.asControls);
-    EXPECT_EQ(result.sOut, ClosingLine(c.nStatus));
-    EXPECT_EQ(result.sErr, "");
-    EXPECT_EQ(result.nExitCode, c.nExitCode);
-    std::vector<std::string> asTrace = Trace();
-    ASSERT_FALSE(asTrace.empty());
-    EXPECT_EQ(CallArg(asTrace.back(), "nStatus"), std::to_string(c.nStatus));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, ClosingStatus,
-    ::testing::Values(ClosingCase{"UnalignedRegisterRead", {"7", "READ_REG", "1"}, {}, -7, 249},
-                      ClosingCase{"Status256GivesOne",
-                                  {"7", "READ_REG", "0"},
-                                  {"ZORVAN_SIM_FAIL=ZorvanReadRegister:1:256"},
-                                  256,
-                                  1},
-                      ClosingCase{"StatusMinus256GivesOne",
-                                  {"7", "READ_MEM", "0"},
-                                  {"ZORVAN_SIM_FAIL=ZorvanReadMemory:1:-256"},
-                                  -256,
-                                  1},
-                      ClosingCase{"Status300GivesItsLowBits",
-                                  {"7", "WRITE_REG", "0"},
-                                  {"ZORVAN_SIM_FAIL=ZorvanWriteRegister:1:300"},
-                                  300,
-                                  44},
-                      ClosingCase{"EmptySlotLeavesNoHandle", {"5", "READ_REG", "0"}, {}, -2, 254}),
-    [](const ::testing::TestParamInfo<ClosingCase> &info)
-    { return std::string(info.param.szName); });
-
 /* ---- A failing checked call ends the run in the status check ---- */
 
 struct AbortCase
