@@ -1,6 +1,6 @@
 # mingw-w64-common.cmake - what the two Windows toolchain files share; each
-# sets CMAKE_SYSTEM_PROCESSOR, ZORVAN_MINGW_PREFIX (the compiler's target
-# triplet) and ZORVAN_WINE_NAMES before it includes this file.
+# sets CMAKE_SYSTEM_PROCESSOR and ZORVAN_MINGW_PREFIX (the compiler's
+# target triplet) before it includes this file.
 #
 # The POSIX thread model of the compiler is used: the simulated board runs
 # an event thread with std::thread and std::mutex, which the win32 model
@@ -28,10 +28,3 @@ set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
 # A callback passed with the wrong calling convention only warns in C, and
 # crashes at run time in a 32-bit __stdcall build.
 set(CMAKE_C_FLAGS_INIT "-Werror=incompatible-pointer-types")
-
-# Runs the cross-built programs when CMake or CTest needs to (try_run,
-# cross-compiling checks, tests that run the program).
-find_program(ZORVAN_WINE NAMES ${ZORVAN_WINE_NAMES})
-if(ZORVAN_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${ZORVAN_WINE})
-endif()

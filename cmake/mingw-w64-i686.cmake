@@ -8,7 +8,6 @@
 # ZORVAN_CALL empty is __cdecl, the compiler's default.
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(ZORVAN_MINGW_PREFIX i686-w64-mingw32)
-set(ZORVAN_WINE_NAMES wine)
 include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64-common.cmake)
 
 # The simulated board backs its memory (1 GiB on the QT720) in one piece.

@@ -5,5 +5,4 @@
 #         -DZORVAN_BUILD_TESTS=OFF
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(ZORVAN_MINGW_PREFIX x86_64-w64-mingw32)
-set(ZORVAN_WINE_NAMES wine64 wine)
 include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64-common.cmake)
