@@ -40,6 +40,10 @@
  *   is enabled, and on odd slots also call the callback, as a driver that
  *   does both would; on slots 48 to 63 the board falls silent after four
  *   waits, which then time out.
+ *
+ * Linked in process (FakeDriver.h), a unit test may also keep the calls in
+ * memory, script the load progress query by query and have threads of the
+ * driver's raise the callback while the event is enabled.
  */
 #include "FakeDriver.h"
 
@@ -48,8 +52,10 @@
 #include <string.h>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "SimStatus.h"
@@ -80,10 +86,43 @@ struct FakeBoard
     ZORVAN_EVENT_CALLBACK pfnCallback = nullptr;
     int nParam = 0;
     int nWaits = 0;
+    int nQueries = 0;
 };
 
 std::mutex g_mutex;
 FakeBoard g_board;
+
+/* The in-process scripting, which a reset drops. */
+bool g_bKeepCalls = false;
+std::vector<std::string> g_asCalls;
+std::function<FakeLoadAnswer(int)> g_fnLoadScript;
+int g_nRaisingThreads = 0;
+int g_nRaisesEach = 0;
+std::atomic<bool> g_bRaising(false);
+std::vector<std::thread> g_aRaisingThreads;
+
+void StopRaising()
+{
+    g_bRaising = false;
+    for (std::thread &thread : g_aRaisingThreads)
+        thread.join();
+    g_aRaisingThreads.clear();
+}
+
+void StartRaising(ZORVAN_EVENT_CALLBACK pfnCallback, int nParam)
+{
+    g_bRaising = true;
+    for (int n = 0; n < g_nRaisingThreads; ++n)
+        g_aRaisingThreads.emplace_back(
+            [pfnCallback, nParam]
+            {
+                for (int k = 0; k < g_nRaisesEach && g_bRaising.load(); ++k)
+                {
+                    pfnCallback(HANDLE, 1, nParam);
+                    std::this_thread::yield();
+                }
+            });
+}
 
 bool Setting(const char *szName, const char *szValue)
 {
@@ -118,6 +157,8 @@ void Require(bool bHolds, const char *szFunction, const char *szWhat)
 
 void Record(const std::string &sLine)
 {
+    if (g_bKeepCalls)
+        g_asCalls.push_back(sLine);
     const char *szFile = getenv("ZORVAN_FAKE_RECORD");
     if (szFile == nullptr || *szFile == '\0')
         return;
@@ -304,9 +345,31 @@ void WordCall(const char *szFunction, int nHandle, int nSpace, int nOffset, uint
 
 } // namespace
 
-void FakeDriverReset()
+void FakeDriverReset(bool bKeepCalls)
 {
+    StopRaising();
     g_board = FakeBoard();
+    g_bKeepCalls = bKeepCalls;
+    g_asCalls.clear();
+    g_fnLoadScript = nullptr;
+    g_nRaisingThreads = 0;
+    g_nRaisesEach = 0;
+}
+
+const std::vector<std::string> &FakeDriverCalls()
+{
+    return g_asCalls;
+}
+
+void FakeDriverScriptLoad(std::function<FakeLoadAnswer(int)> fnScript)
+{
+    g_fnLoadScript = std::move(fnScript);
+}
+
+void FakeDriverRaiseCallbacks(int nThreads, int nRaisesEach)
+{
+    g_nRaisingThreads = nThreads;
+    g_nRaisesEach = nRaisesEach;
 }
 
 void FakeErrorText(int nStatus, char *szText, int nSize)
@@ -356,6 +419,7 @@ ZORVAN_API int ZORVAN_CALL ZorvanLoad(int nHandle, int nTarget, const char *szFi
     if (nStatus == ZV_OK)
     {
         g_board.bLoading = true;
+        g_board.nQueries = 0;
         g_board.nPercent = 0;
         g_board.nStep = (short)(1 + strlen(szFileName) % 50);
         g_board.cLoadKind = *szFileName;
@@ -369,7 +433,13 @@ ZORVAN_API int ZORVAN_CALL ZorvanLoadStatus(int nHandle, short *pnPercent, short
     Call("ZorvanLoadStatus", {Int("nHandle", nHandle)});
     short nStatus = Opened("ZorvanLoadStatus", nHandle, pnStatus);
     Require(pnPercent != nullptr, "ZorvanLoadStatus", "a null percentage pointer");
-    if (nStatus == ZV_OK && !BySlot())
+    if (nStatus == ZV_OK && g_fnLoadScript)
+    {
+        FakeLoadAnswer answer = g_fnLoadScript(g_board.nQueries++);
+        *pnPercent = answer.nPercent;
+        nStatus = answer.nStatus;
+    }
+    else if (nStatus == ZV_OK && !BySlot())
         *pnPercent = NumberSetting("ZORVAN_FAKE_PERCENT", 100);
     else if (nStatus == ZV_OK && !g_board.bLoading)
         nStatus = ZV_NO_LOAD;
@@ -499,9 +569,12 @@ ZORVAN_API int ZORVAN_CALL ZorvanSetEvent(int nHandle, int nEvent, int nEnable,
     Require(nEnable == 0 || pfnCallback != nullptr, "ZorvanSetEvent", "no callback to enable");
     if (nStatus == ZV_OK)
     {
+        StopRaising();
         g_board.bEventEnabled = nEnable == 1;
         g_board.pfnCallback = pfnCallback;
         g_board.nParam = nParam;
+        if (nEnable == 1)
+            StartRaising(pfnCallback, nParam);
     }
     *pnStatus = Answer("ZorvanSetEvent", nStatus);
     return 0;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <stdio.h>
+#include <stdlib.h>
 
 #include <atomic>
 #include <set>
@@ -13,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "FakeDriver.h"
 #include "Messages.h"
 #include "Operations.h"
 #include "Zorvan.h"
@@ -45,18 +47,9 @@ void ExpectEachOnce(const std::vector<int> &anCounts, int nFirst, int nLast)
     EXPECT_EQ(anCounts.size(), (size_t)(nLast - nFirst + 1));
 }
 
-/* Callback threads that the fake driver runs while event 1 is enabled. */
-std::vector<std::thread> g_aThreads;
-std::atomic<bool> g_bEnabled(false);
-short g_nBoardType = 1;
-int g_nWaits = 0;
-
-void StopCallbackThreads()
+bool StartsWith(const std::string &s, const std::string &sPrefix)
 {
-    g_bEnabled = false;
-    for (std::thread &thread : g_aThreads)
-        thread.join();
-    g_aThreads.clear();
+    return s.compare(0, sPrefix.size(), sPrefix) == 0;
 }
 
 TEST(InterruptCount, ConcurrentCallbacksCountEveryEventOnce)
@@ -87,22 +80,51 @@ TEST(InterruptCount, WaitLoopAndCallbacksTogetherStopAtTheBound)
     /* Board type 1: callbacks arrive on four threads while the main thread
        counts its waits. The loop stops once the shared count reaches 100,
        whoever raised it, and no number is printed twice. */
-    g_nBoardType = 1;
-    g_nWaits = 0;
+    FakeDriverReset(true);
+    setenv("ZORVAN_FAKE_BOARD_TYPE", "1", 1);
+    short nHandle = 0;
+    short nStatus = -1;
+    ZorvanInitialize(0, &nHandle, &nStatus);
+    unsetenv("ZORVAN_FAKE_BOARD_TYPE");
+    ASSERT_EQ(nStatus, 0);
+    /* 80 in all: the waits must count the rest, however the threads are
+       scheduled. */
+    FakeDriverRaiseCallbacks(4, 20);
     int32_t nBefore = nInterruptCount.load();
     nInterruptCount = 0;
 
     testing::internal::CaptureStdout();
     short nBoardType = 0;
-    short nStatus = -1;
-    EXPECT_EQ(DemonstrateInterrupts(1, &nBoardType, &nStatus), 0);
+    nStatus = -1;
+    EXPECT_EQ(DemonstrateInterrupts(nHandle, &nBoardType, &nStatus), 0);
     std::string sOut = testing::internal::GetCapturedStdout();
 
-    EXPECT_FALSE(g_bEnabled.load()) << "event 1 was left enabled";
     EXPECT_EQ(nStatus, 0);
+    int nWaits = 0;
+    std::string sLastSetEvent;
+    for (const std::string &sCall : FakeDriverCalls())
+    {
+        if (StartsWith(sCall, "ZorvanWaitOnEvent("))
+        {
+            EXPECT_EQ(sCall, "ZorvanWaitOnEvent(nHandle=1, nEvent=1, nTimeout=10000)");
+            ++nWaits;
+        }
+        if (StartsWith(sCall, "ZorvanSetEvent(") && sLastSetEvent.empty())
+        {
+            EXPECT_EQ(sCall, "ZorvanSetEvent(nHandle=1, nEvent=1, nEnable=1, "
+                             "pfnCallback=<function>, nParam=111)");
+        }
+        if (StartsWith(sCall, "ZorvanSetEvent("))
+            sLastSetEvent = sCall;
+        /* Only board types 3 and 4 pulse. */
+        EXPECT_FALSE(StartsWith(sCall, "ZorvanWrite(")) << "a pulse write on board type 1";
+    }
+    EXPECT_TRUE(StartsWith(sLastSetEvent,
+                           "ZorvanSetEvent(nHandle=1, nEvent=1, nEnable=0, pfnCallback=NULL"))
+        << "event 1 was left enabled: " << sLastSetEvent;
     int32_t nFinal = nInterruptCount.load();
     EXPECT_GE(nFinal, 100);
-    EXPECT_GT(g_nWaits, 0);
+    EXPECT_GT(nWaits, 0);
     ExpectEachOnce(PrintedCounts(sOut), 1, nFinal);
     nInterruptCount = nBefore;
 }
@@ -130,69 +152,3 @@ void GetDriverText(short nStatus, char *szText)
 void __sleep(unsigned int)
 {
 }
-
-extern "C"
-{
-
-    int ZORVAN_CALL ZorvanGetBoardType(int, short *pnBoardType, short *pnStatus)
-    {
-        *pnBoardType = g_nBoardType;
-        *pnStatus = 0;
-        return 0;
-    }
-
-    int ZORVAN_CALL ZorvanSetEvent(int, int nEvent, int nEnable, ZORVAN_EVENT_CALLBACK pfnCallback,
-                                   int nParam, short *pnStatus)
-    {
-        EXPECT_EQ(nEvent, 1);
-        if (nEnable == 1)
-        {
-            EXPECT_EQ(nParam, 111);
-            g_bEnabled = true;
-            for (int n = 0; n < 4; ++n)
-                g_aThreads.emplace_back(
-                    [pfnCallback]
-                    {
-                        /* 80 in all: the waits must count the rest,
-                           however the threads are scheduled. */
-                        for (int k = 0; k < 20 && g_bEnabled.load(); ++k)
-                        {
-                            pfnCallback(1, 1, 111);
-                            std::this_thread::yield();
-                        }
-                    });
-        }
-        else
-        {
-            EXPECT_EQ(pfnCallback, nullptr);
-            StopCallbackThreads();
-        }
-        *pnStatus = 0;
-        return 0;
-    }
-
-    int ZORVAN_CALL ZorvanWaitOnEvent(int, int nEvent, int nTimeout, short *pnStatus)
-    {
-        EXPECT_EQ(nEvent, 1);
-        EXPECT_EQ(nTimeout, 10000);
-        ++g_nWaits;
-        *pnStatus = 0;
-        return 0;
-    }
-
-    int ZORVAN_CALL ZorvanDiscardEvents(int, int nEvent, short *pnStatus)
-    {
-        EXPECT_EQ(nEvent, 1);
-        *pnStatus = 0;
-        return 0;
-    }
-
-    /* Only board types 3 and 4 pulse; this test runs type 1. */
-    int ZORVAN_CALL ZorvanWrite(int, int, int, const uint32_t *, int, int, short *pnStatus)
-    {
-        ADD_FAILURE() << "no pulse write on board type 1";
-        *pnStatus = 0;
-        return 0;
-    }
-
-} // extern "C"

@@ -1,18 +1,20 @@
 /*
- * LoadLoopTest.cpp - the configuration load's polling loop, run against a
- * scripted driver and a fake pause: a load that stalls, or whose progress
+ * LoadLoopTest.cpp - the configuration load's polling loop, run against the
+ * fake driver's scripted load progress and a fake pause: a load that stalls, or whose progress
  * leaves 0 to 100, is given up with exit code 4; one that keeps moving is
  * followed to 100 however long it takes.
  */
 #include <gtest/gtest.h>
 
 #include <stdio.h>
+#include <stdlib.h>
 
 #include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "FakeDriver.h"
 #include "Messages.h"
 #include "Operations.h"
 #include "Zorvan.h"
@@ -28,16 +30,10 @@ struct ProcessEnded
 
 /* The k-th load status query (0 the first, unprinted one) answers the
    script's percentage and status. */
-struct Answer
-{
-    short nPercent;
-    short nStatus;
-};
-std::function<Answer(int)> g_script;
+using Answer = FakeLoadAnswer;
 int g_nQueries = 0;
 unsigned long long g_nSleptMs = 0;
 std::vector<std::string> g_asBoxes;
-short g_nLoadStatus = 0;
 
 /* A loop gone wrong must fail the test, not hang it. */
 const int MAX_QUERIES = 100000;
@@ -50,14 +46,31 @@ class LoadLoop : public ::testing::Test
         g_nQueries = 0;
         g_nSleptMs = 0;
         g_asBoxes.clear();
-        g_nLoadStatus = 0;
+        FakeDriverReset(true);
+        short nHandle = 0;
+        short nStatus = -1;
+        ZorvanInitialize(0, &nHandle, &nStatus);
+        ASSERT_EQ(nStatus, 0);
+        ASSERT_EQ(nHandle, 1);
+    }
+
+    void TearDown() override
+    {
+        unsetenv("ZORVAN_FAKE_FAIL");
     }
 
     /* Runs the load; returns the exit code it ended the process with, or
        -1 when it returned to the closing line. */
     int RunLoad(std::function<Answer(int)> script)
     {
-        g_script = std::move(script);
+        FakeDriverScriptLoad(
+            [script](int nQuery)
+            {
+                g_nQueries = nQuery + 1;
+                if (nQuery >= MAX_QUERIES)
+                    throw ProcessEnded{-1000};
+                return script(nQuery);
+            });
         short nPercent = 0;
         short nStatus = 0;
         testing::internal::CaptureStdout();
@@ -72,6 +85,15 @@ class LoadLoop : public ::testing::Test
             nExitCode = ended.nExitCode;
         }
         m_sOut = testing::internal::GetCapturedStdout();
+        const std::vector<std::string> &asCalls = FakeDriverCalls();
+        /* The call after the test's ZorvanInitialize is the load's. */
+        EXPECT_GE(asCalls.size(), 2u);
+        if (asCalls.size() >= 2)
+        {
+            EXPECT_EQ(asCalls[1],
+                      "ZorvanLoad(nHandle=1, nTarget=" + std::to_string(LOAD_TARGET_VOLATILE) +
+                          ", szFileName=\"x.svf\", nMode=1)");
+        }
         return nExitCode;
     }
 
@@ -268,7 +290,7 @@ TEST_F(LoadLoop, HundredAtTheFirstQueryPrintsNothingAndDoesNotPause)
 
 TEST_F(LoadLoop, FailedLoadQueriesNothing)
 {
-    g_nLoadStatus = -9;
+    setenv("ZORVAN_FAKE_FAIL", "ZorvanLoad:-9", 1);
     int nExitCode = RunLoad([](int) { return Answer{100, 0}; });
     EXPECT_EQ(nExitCode, -9);
     EXPECT_EQ(g_nQueries, 0);
@@ -305,30 +327,3 @@ void __sleep(unsigned int nMilliseconds)
 {
     g_nSleptMs += nMilliseconds;
 }
-
-extern "C"
-{
-
-    int ZORVAN_CALL ZorvanLoad(int nHandle, int nTarget, const char *szFileName, int nMode,
-                               short *pnStatus)
-    {
-        EXPECT_EQ(nHandle, 1);
-        EXPECT_EQ(nTarget, LOAD_TARGET_VOLATILE);
-        EXPECT_STREQ(szFileName, "x.svf");
-        EXPECT_EQ(nMode, 1);
-        *pnStatus = g_nLoadStatus;
-        return 0;
-    }
-
-    int ZORVAN_CALL ZorvanLoadStatus(int nHandle, short *pnPercent, short *pnStatus)
-    {
-        EXPECT_EQ(nHandle, 1);
-        if (g_nQueries >= MAX_QUERIES)
-            throw ProcessEnded{-1000};
-        Answer answer = g_script(g_nQueries++);
-        *pnPercent = answer.nPercent;
-        *pnStatus = answer.nStatus;
-        return 0;
-    }
-
-} // extern "C"
