@@ -8,7 +8,6 @@
 
 #include <ostream>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "ProgramTest.h"
@@ -18,66 +17,8 @@ namespace
 
 const std::string ABORTING = "Aborting the program...";
 
-/* ---- A failing checked call ends the run in the status check ---- */
-
-struct AbortCase
-{
-    const char *szName;
-    std::vector<std::string> asArgs;
-    const char *szFailingCall;
-    int nCallNumber;
-    int nStatus;
-};
-
-void PrintTo(const AbortCase &c, std::ostream *pOut)
-{
-    *pOut << c.szName;
-}
-
-class CheckedFailure : public ProgramTest, public ::testing::WithParamInterface<AbortCase>
-{
-};
-
-TEST_P(CheckedFailure, ShowsTheDriverTextAndEndsWithTheStatus)
-{
-    const AbortCase &c = GetParam();
-    std::string sFail = std::string(c.szFailingCall) + ":" + std::to_string(c.nCallNumber) + ":" +
-                        std::to_string(c.nStatus);
-    RunResult result = RunSim(c.asArgs, {"ZORVAN_SIM_FAIL=" + sFail});
-
-    std::string sText = InjectedText(c.szFailingCall, c.nStatus);
-    EXPECT_EQ(result.sOut, "");
-    EXPECT_EQ(result.sErr, Box(sText) + Box(ABORTING));
-    EXPECT_EQ(result.nExitCode, ExitCodeOf(c.nStatus));
-
-    /* The failing call is the first to fail, and only the error-text query
-       follows it. */
-    std::vector<std::string> asTrace = Trace();
-    ASSERT_GE(asTrace.size(), 2u);
-    for (size_t n = 0; n + 2 < asTrace.size(); ++n)
-        EXPECT_EQ(CallArg(asTrace[n], "nStatus"), "0") << asTrace[n];
-    const std::string &sFailed = asTrace[asTrace.size() - 2];
-    EXPECT_EQ(CallName(sFailed), c.szFailingCall);
-    EXPECT_EQ(CallArg(sFailed, "nStatus"), std::to_string(c.nStatus));
-    ExpectCalls({asTrace.back()},
-                {"ZorvanGetErrorString nError=" + std::to_string(c.nStatus) + " nSize=128"});
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, CheckedFailure,
-    ::testing::Values(
-        AbortCase{"Summary", {"7", "SUM"}, "ZorvanGetBoardSummary", 1, -5},
-        AbortCase{"SummaryStatus256", {"7", "SUM"}, "ZorvanGetBoardSummary", 1, 256},
-        AbortCase{"InterruptTypeQuery", {"7", "INTERRUPT"}, "ZorvanGetBoardType", 1, -2},
-        AbortCase{"DmaWriteTransfer", {"7", "DMA_WRITE", "64"}, "ZorvanDmaTransfer", 1, -14},
-        AbortCase{"DmaWriteReadBack", {"7", "DMA_WRITE", "64"}, "ZorvanRead", 1, -4},
-        AbortCase{"DmaReadModeOne", {"7", "DMA_READ", "64"}, "ZorvanWriteRegister", 4, -6},
-        AbortCase{"DmaReadLastModeWrite", {"7", "DMA_READ", "64"}, "ZorvanWriteRegister", 7, -1},
-        AbortCase{"DmaReadProgrammedWrite", {"7", "DMA_READ", "64"}, "ZorvanWrite", 1, -8},
-        AbortCase{"LoadStart", {"7", "LOAD_EEPROM", "x.svf"}, "ZorvanLoad", 1, -10},
-        /* No type to judge the board by: the driver's text, not a refusal. */
-        AbortCase{"BypassTypeQuery", {"1", "IOBANKBYPASS", "5"}, "ZorvanGetBoardType", 1, -4}),
-    [](const ::testing::TestParamInfo<AbortCase> &info) { return std::string(info.param.szName); });
+/* The failed checked calls and the DMA sequences and compares are cases of
+   cases/failed-calls.test and cases/dma.test. */
 
 TEST_F(ProgramTest, FailingErrorTextQueryStillNamesTheStatus)
 {
@@ -96,128 +37,7 @@ TEST_F(ProgramTest, FailingErrorTextQueryStillNamesTheStatus)
     EXPECT_EQ(sFirstBox.find('\n'), sFirstBox.size() - 1) << "one line of text: " << sFirstBox;
 }
 
-/* ---- DMA tests ---- */
-
-/* The call sequence of DMA_READ or DMA_WRITE for byte count dwSize. */
-std::vector<ExpectedCall> DmaCalls(bool bRead, unsigned int dwSize)
-{
-    std::string sWords = std::to_string(dwSize / 4);
-    std::string sMode = "ZorvanWriteRegister nHandle=1 nOffset=1012 nSize=4 *pdwData=";
-    std::string sStart = "ZorvanWriteRegister nHandle=1 nOffset=1008 nSize=4 *pdwData=0";
-    std::string sCount =
-        "ZorvanWriteRegister nHandle=1 nOffset=1016 nSize=4 *pdwData=" + std::to_string(dwSize);
-    std::string sBlock =
-        " nHandle=1 nSpace=2 nOffset=0 padwData=<buffer> nWidth=4 nCount=" + sWords;
-    std::string sDma = "ZorvanDmaTransfer nHandle=1 nDirection=" + std::string(bRead ? "0" : "1") +
-                       " padwData=<buffer> nWidth=4 nCount=" + sWords +
-                       " nReserved1=0 nReserved2=0 nStatus=0";
-    std::vector<ExpectedCall> asCalls = {"ZorvanInitialize nSlot=7",
-                                         "ZorvanGetBoardType nHandle=1 *pnBoardType=3"};
-    if (bRead)
-        asCalls.insert(asCalls.end(),
-                       {sMode + "4", "ZorvanWrite" + sBlock, "ZorvanRead" + sBlock, sMode + "0",
-                        sStart, sMode + "1", sCount, sMode + "2", sDma, sMode + "0"});
-    else
-        asCalls.insert(asCalls.end(), {sStart, sMode + "1", sCount, sDma, sMode + "4",
-                                       "ZorvanRead" + sBlock, sMode + "0"});
-    return asCalls;
-}
-
-struct DmaSize
-{
-    const char *szName;
-    const char *szParam;
-    unsigned int dwSize;
-};
-
-void PrintTo(const DmaSize &c, std::ostream *pOut)
-{
-    *pOut << c.szName;
-}
-
-class DmaTest : public ProgramTest, public ::testing::WithParamInterface<std::tuple<bool, DmaSize>>
-{
-};
-
-TEST_P(DmaTest, MakesItsSequenceAndComparesEqual)
-{
-    bool bRead = std::get<0>(GetParam());
-    const DmaSize &size = std::get<1>(GetParam());
-    RunResult result = RunSim({"7", bRead ? "DMA_READ" : "DMA_WRITE", size.szParam});
-    EXPECT_EQ(result.sOut, ClosingLine(0));
-    EXPECT_EQ(result.sErr, "");
-    EXPECT_EQ(result.nExitCode, 0);
-    ExpectCalls(Trace(), DmaCalls(bRead, size.dwSize));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, DmaTest,
-    ::testing::Combine(::testing::Bool(),
-                       ::testing::Values(DmaSize{"Bytes64", "64", 64}, DmaSize{"Four", "4", 4},
-                                         DmaSize{"Ten", "10", 10},
-                                         DmaSize{"BlanksAndSign", " +8\t", 8},
-                                         DmaSize{"Hexadecimal", "0x40", 64},
-                                         DmaSize{"OneMiB", "1048576", 1048576})),
-    [](const ::testing::TestParamInfo<std::tuple<bool, DmaSize>> &info)
-    {
-        return std::string(std::get<0>(info.param) ? "Read_" : "Write_") +
-               std::get<1>(info.param).szName;
-    });
-
-struct CompareCase
-{
-    const char *szName;
-    const char *szKeyword;
-    std::string sControl;
-    std::string sLine;
-};
-
-void PrintTo(const CompareCase &c, std::ostream *pOut)
-{
-    *pOut << c.szName;
-}
-
-class DmaCompare : public ProgramTest, public ::testing::WithParamInterface<CompareCase>
-{
-};
-
-TEST_P(DmaCompare, ReportsTheFirstDifferenceOnlyAndEndsWithTwo)
-{
-    const CompareCase &c = GetParam();
-    RunResult result = RunSim({"7", c.szKeyword, "64"}, {c.sControl});
-    EXPECT_EQ(result.sOut, c.sLine + ClosingLine(0));
-    EXPECT_EQ(result.sErr, "");
-    EXPECT_EQ(result.nExitCode, c.sLine.empty() ? 0 : 2);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, DmaCompare,
-    ::testing::Values(
-        CompareCase{"WriteCorruptWord5", "DMA_WRITE", "ZORVAN_SIM_CORRUPT_WORD=5",
-                    "Compare Failed: dw=5, padwDataWr[dw]=5, padwDataRd[dw]=4294967290\r\n"},
-        CompareCase{"ReadCorruptWord5", "DMA_READ", "ZORVAN_SIM_CORRUPT_WORD=5",
-                    "Compare Failed: dw=5, padwDataWr[dw]=5, padwDataRd[dw]=4294967290\r\n"},
-        CompareCase{"ReadCorruptLastWord", "DMA_READ", "ZORVAN_SIM_CORRUPT_WORD=15",
-                    "Compare Failed: dw=15, padwDataWr[dw]=15, padwDataRd[dw]=4294967280\r\n"},
-        CompareCase{"CorruptWordBeyondTheTransfer", "DMA_WRITE", "ZORVAN_SIM_CORRUPT_WORD=16", ""},
-        /* A transfer that moves nothing leaves board memory at 0: every
-           word but the first differs, and only word 1 is reported. */
-        CompareCase{"WriteTransferMovesNothing", "DMA_WRITE",
-                    "ZORVAN_SIM_FAIL=ZorvanDmaTransfer:1:0",
-                    "Compare Failed: dw=1, padwDataWr[dw]=1, padwDataRd[dw]=0\r\n"},
-        /* The compared transfer moves nothing: the read buffer still holds
-           the complement of the pattern, which differs from the first
-           word on. */
-        CompareCase{"ReadTransferMovesNothing", "DMA_READ", "ZORVAN_SIM_FAIL=ZorvanDmaTransfer:1:0",
-                    "Compare Failed: dw=0, padwDataWr[dw]=0, padwDataRd[dw]=4294967295\r\n"},
-        CompareCase{"WriteReadBackMovesNothing", "DMA_WRITE", "ZORVAN_SIM_FAIL=ZorvanRead:1:0",
-                    "Compare Failed: dw=0, padwDataWr[dw]=0, padwDataRd[dw]=4294967295\r\n"},
-        /* Mode 2 never set: the board does not serve the transfer and the
-           buffer reads all ones. */
-        CompareCase{"ReadModeTwoNeverSet", "DMA_READ", "ZORVAN_SIM_FAIL=ZorvanWriteRegister:6:0",
-                    "Compare Failed: dw=0, padwDataWr[dw]=0, padwDataRd[dw]=4294967295\r\n"}),
-    [](const ::testing::TestParamInfo<CompareCase> &info)
-    { return std::string(info.param.szName); });
+/* ---- DMA buffers ---- */
 
 TEST_F(ProgramTest, DmaBuffersThatCannotBeAllocatedEndWithFive)
 {
