@@ -17,8 +17,9 @@ namespace
 
 const std::string ABORTING = "Aborting the program...";
 
-/* The failed checked calls and the DMA sequences and compares are cases of
-   cases/failed-calls.test and cases/dma.test. */
+/* The failed checked calls, the DMA sequences and compares, the I/O bank
+   values and the single-word accesses are cases of cases/failed-calls.test,
+   dma.test, bypass.test and word-access.test. */
 
 TEST_F(ProgramTest, FailingErrorTextQueryStillNamesTheStatus)
 {
@@ -112,59 +113,6 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<RefusalCase> &info)
     { return std::string(info.param.szName); });
 
-/* ---- I/O bank routing ---- */
-
-struct BypassCase
-{
-    const char *szName;
-    const char *szSlot;
-    const char *szParam;
-    int nValue;
-};
-
-void PrintTo(const BypassCase &c, std::ostream *pOut)
-{
-    *pOut << c.szName;
-}
-
-class Bypass : public ProgramTest, public ::testing::WithParamInterface<BypassCase>
-{
-};
-
-TEST_P(Bypass, RoutesTheValueGiven)
-{
-    const BypassCase &c = GetParam();
-    RunResult result = RunSim({c.szSlot, "IOBANKBYPASS", c.szParam});
-    EXPECT_EQ(result.sOut, ClosingLine(0));
-    EXPECT_EQ(result.sErr, "");
-    EXPECT_EQ(result.nExitCode, 0);
-    ExpectCalls(Trace(), {"ZorvanInitialize", "ZorvanGetBoardType nHandle=1",
-                          "ZorvanSetExpansionBoardBypass nHandle=1 nValue=" +
-                              std::to_string(c.nValue) + " nStatus=0"});
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, Bypass,
-                         ::testing::Values(BypassCase{"Five", "1", "5", 5},
-                                           BypassCase{"Sixteen", "1", "16", 16},
-                                           BypassCase{"Zero", "2", "0", 0},
-                                           BypassCase{"Largest", "2", "255", 255},
-                                           BypassCase{"Hexadecimal", "1", "0x5", 5},
-                                           BypassCase{"HexadecimalLargest", "1", "0XfF", 255},
-                                           BypassCase{"Blanks", "2", "\t15 ", 15},
-                                           BypassCase{"LinuxAddress", "0x60c", "7", 7},
-                                           BypassCase{"LspciAddress", "06:0c.0", "7", 7}),
-                         [](const ::testing::TestParamInfo<BypassCase> &info)
-                         { return std::string(info.param.szName); });
-
-TEST_F(ProgramTest, BypassFailureShowsOnlyInTheClosingLine)
-{
-    RunResult result =
-        RunSim({"1", "IOBANKBYPASS", "5"}, {"ZORVAN_SIM_FAIL=ZorvanSetExpansionBoardBypass:1:-18"});
-    EXPECT_EQ(result.sOut, ClosingLine(-18));
-    EXPECT_EQ(result.sErr, "");
-    EXPECT_EQ(result.nExitCode, ExitCodeOf(-18));
-}
-
 /* ---- Configuration load ---- */
 
 TEST_F(ProgramTest, LoadPrintsEveryAnswerButTheFirst)
@@ -257,67 +205,6 @@ TEST_F(ProgramTest, LoadFollowsRealProgressTo100)
         ++nLines;
     EXPECT_EQ(nLines + 1, Trace().size() - 2);
 }
-
-/* ---- Single-word access ---- */
-
-struct WordCase
-{
-    const char *szName;
-    const char *szKeyword;
-    const char *szParam;
-    int nOffset;
-    int nStatus;
-};
-
-void PrintTo(const WordCase &c, std::ostream *pOut)
-{
-    *pOut << c.szName;
-}
-
-class WordAccess : public ProgramTest, public ::testing::WithParamInterface<WordCase>
-{
-};
-
-TEST_P(WordAccess, MakesOneCallAtTheOffset)
-{
-    const WordCase &c = GetParam();
-    RunResult result = RunSim({"7", c.szKeyword, c.szParam});
-    EXPECT_EQ(result.sOut, ClosingLine(c.nStatus));
-    EXPECT_EQ(result.sErr, "");
-    EXPECT_EQ(result.nExitCode, c.nStatus == 0 ? 0 : ExitCodeOf(c.nStatus));
-
-    static const char *const aszKeywords[][2] = {{"READ_REG", "ZorvanReadRegister"},
-                                                 {"READ_MEM", "ZorvanReadMemory"},
-                                                 {"WRITE_REG", "ZorvanWriteRegister"},
-                                                 {"WRITE_MEM", "ZorvanWriteMemory"}};
-    std::string sCall;
-    for (const auto &aszPair : aszKeywords)
-        if (std::string(aszPair[0]) == c.szKeyword)
-            sCall = aszPair[1];
-    sCall += " nHandle=1 nOffset=" + std::to_string(c.nOffset) + " nSize=4";
-    /* The command line carries no value: the word written is 0. */
-    if (c.szKeyword[0] == 'W')
-        sCall += " *pdwData=0";
-    sCall += " nStatus=" + std::to_string(c.nStatus);
-    ExpectCalls(Trace(), {"ZorvanInitialize nSlot=7", sCall});
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, WordAccess,
-    ::testing::Values(WordCase{"ReadRegister", "READ_REG", "16", 16, 0},
-                      WordCase{"ReadRegisterHexadecimal", "READ_REG", "0x10", 16, 0},
-                      WordCase{"ReadRegisterLeadingBlanks", "READ_REG", "  8", 8, 0},
-                      WordCase{"ReadRegisterNegative", "READ_REG", "-4", -4, -6},
-                      WordCase{"ReadRegisterBeyondTheSpace", "READ_REG", "4096", 4096, -6},
-                      WordCase{"ReadRegisterUnaligned", "READ_REG", "2", 2, -7},
-                      WordCase{"ReadMemory", "READ_MEM", "1024", 1024, 0},
-                      WordCase{"ReadMemoryNegative", "READ_MEM", "-8", -8, -6},
-                      WordCase{"ReadMemoryHexadecimalPattern", "READ_MEM", "0xFFFFFFF8", -8, -6},
-                      WordCase{"WriteRegister", "WRITE_REG", "16", 16, 0},
-                      WordCase{"WriteRegisterHexadecimal", "WRITE_REG", "0x3F4", 1012, 0},
-                      WordCase{"WriteMemory", "WRITE_MEM", "64", 64, 0},
-                      WordCase{"WriteMemoryUnaligned", "WRITE_MEM", "65", 65, -7}),
-    [](const ::testing::TestParamInfo<WordCase> &info) { return std::string(info.param.szName); });
 
 /* ---- Board summary ---- */
 
