@@ -6,7 +6,6 @@
  */
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,9 +16,10 @@ namespace
 
 const std::string ABORTING = "Aborting the program...";
 
-/* The failed checked calls, the DMA sequences and compares, the I/O bank
-   values and the single-word accesses are cases of cases/failed-calls.test,
-   dma.test, bypass.test and word-access.test. */
+/* The failed checked calls, the DMA sequences and compares, the refusals
+   by board type, the I/O bank values and the single-word accesses are
+   cases of cases/failed-calls.test, dma.test, refusals.test, bypass.test
+   and word-access.test. */
 
 TEST_F(ProgramTest, FailingErrorTextQueryStillNamesTheStatus)
 {
@@ -56,62 +56,6 @@ TEST_F(ProgramTest, DmaBuffersThatCannotBeAllocatedEndWithFive)
     EXPECT_NE(result.sErr.find("4294967295"), std::string::npos) << result.sErr;
     ExpectCalls(Trace(), {"ZorvanInitialize nSlot=7", "ZorvanGetBoardType"});
 }
-
-/* ---- Operations that a board type does not offer ---- */
-
-struct RefusalCase
-{
-    const char *szName;
-    std::vector<std::string> asArgs;
-    std::vector<std::string> asControls;
-    int nBoardType;
-};
-
-void PrintTo(const RefusalCase &c, std::ostream *pOut)
-{
-    *pOut << c.szName;
-}
-
-class BoardTypeRefused : public ProgramTest, public ::testing::WithParamInterface<RefusalCase>
-{
-};
-
-TEST_P(BoardTypeRefused, BoxNamesTheTypeAndEndsWithThree)
-{
-    const RefusalCase &c = GetParam();
-    RunResult result = RunSim(c.asArgs, c.asControls);
-    EXPECT_EQ(result.nExitCode, 3);
-    EXPECT_EQ(result.sOut, "");
-    /* One box, naming the operation and the type code. */
-    const std::string sTitle = "[Zorvan example program]\n";
-    ASSERT_EQ(result.sErr.rfind(sTitle, 0), 0u) << result.sErr;
-    EXPECT_EQ(result.sErr.find(sTitle, 1), std::string::npos) << result.sErr;
-    EXPECT_NE(result.sErr.find("not supported"), std::string::npos) << result.sErr;
-    EXPECT_NE(result.sErr.find(c.asArgs[1]), std::string::npos) << result.sErr;
-    std::string sType = "type " + std::to_string(c.nBoardType);
-    size_t nAt = result.sErr.find(sType);
-    ASSERT_NE(nAt, std::string::npos) << result.sErr;
-    EXPECT_FALSE(isdigit((unsigned char)result.sErr[nAt + sType.size()])) << result.sErr;
-    ExpectCalls(Trace(), {"ZorvanInitialize", "ZorvanGetBoardType nHandle=1"});
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, BoardTypeRefused,
-    ::testing::Values(
-        RefusalCase{"DmaReadType1", {"1", "DMA_READ", "64"}, {}, 1},
-        RefusalCase{"DmaWriteType2", {"2", "DMA_WRITE", "64"}, {}, 2},
-        RefusalCase{"DmaWriteType0", {"7", "DMA_WRITE", "64"}, {"ZORVAN_SIM_BOARD_TYPE=0"}, 0},
-        RefusalCase{"DmaReadTypeMinus1", {"7", "DMA_READ", "64"}, {"ZORVAN_SIM_BOARD_TYPE=-1"}, -1},
-        RefusalCase{"DmaWriteType5", {"8", "DMA_WRITE", "64"}, {"ZORVAN_SIM_BOARD_TYPE=5"}, 5},
-        RefusalCase{"BypassType3", {"7", "IOBANKBYPASS", "5"}, {}, 3},
-        RefusalCase{"BypassType4", {"8", "IOBANKBYPASS", "5"}, {}, 4},
-        RefusalCase{"BypassType0", {"1", "IOBANKBYPASS", "5"}, {"ZORVAN_SIM_BOARD_TYPE=0"}, 0},
-        RefusalCase{
-            "BypassType258", {"1", "IOBANKBYPASS", "5"}, {"ZORVAN_SIM_BOARD_TYPE=258"}, 258},
-        RefusalCase{
-            "DmaWriteType32767", {"7", "DMA_WRITE", "64"}, {"ZORVAN_SIM_BOARD_TYPE=32767"}, 32767}),
-    [](const ::testing::TestParamInfo<RefusalCase> &info)
-    { return std::string(info.param.szName); });
 
 /* ---- Configuration load ---- */
 
