@@ -17,9 +17,10 @@ namespace
 const std::string ABORTING = "Aborting the program...";
 
 /* The failed checked calls, the DMA sequences and compares, the refusals
-   by board type, the I/O bank values and the single-word accesses are
-   cases of cases/failed-calls.test, dma.test, refusals.test, bypass.test
-   and word-access.test. */
+   by board type, the I/O bank values, the single-word accesses and the
+   scripted loads are cases of cases/failed-calls.test, dma.test,
+   refusals.test, bypass.test, word-access.test, load.test and
+   operations.test. */
 
 TEST_F(ProgramTest, FailingErrorTextQueryStillNamesTheStatus)
 {
@@ -58,44 +59,6 @@ TEST_F(ProgramTest, DmaBuffersThatCannotBeAllocatedEndWithFive)
 }
 
 /* ---- Configuration load ---- */
-
-TEST_F(ProgramTest, LoadPrintsEveryAnswerButTheFirst)
-{
-    std::string sFile = Sample("ZORVANExample-Tutorial.svf");
-    RunResult result = RunSim({"7", "LOAD_VOLATILE", sFile}, {"ZORVAN_SIM_LOAD_SCRIPT=10,40,100"});
-    EXPECT_EQ(result.sOut, "FPGA Loading in progress, 40 Percent Complete\r\n"
-                           "FPGA Loading in progress, 100 Percent Complete\r\n" +
-                               ClosingLine(0));
-    EXPECT_EQ(result.sErr, "");
-    EXPECT_EQ(result.nExitCode, 0);
-    ExpectCalls(Trace(),
-                {"ZorvanInitialize nSlot=7",
-                 "ZorvanLoad nHandle=1 nTarget=0 szFileName=\"" + sFile + "\" nMode=1 nStatus=0",
-                 "ZorvanLoadStatus nHandle=1 *pnPercent=10", "ZorvanLoadStatus *pnPercent=40",
-                 "ZorvanLoadStatus *pnPercent=100"});
-}
-
-TEST_F(ProgramTest, LoadCompleteAtTheFirstQueryPrintsNoProgress)
-{
-    std::string sFile = Sample("ZorvanExampleIRQx250ms.rpd");
-    RunResult result = RunSim({"7", "LOAD_EEPROM", sFile}, {"ZORVAN_SIM_LOAD_SCRIPT=100"});
-    EXPECT_EQ(result.sOut, ClosingLine(0));
-    EXPECT_EQ(result.nExitCode, 0);
-    ExpectCalls(Trace(), {"ZorvanInitialize", "ZorvanLoad nTarget=1 nMode=1",
-                          "ZorvanLoadStatus *pnPercent=100 nStatus=0"});
-}
-
-TEST_F(ProgramTest, LoadEndingOnAFailedQueryReportsItsStatus)
-{
-    /* Lower-case keyword; the file name keeps its case. */
-    std::string sFile = Sample("ZORVANExample-Tutorial.svf");
-    RunResult result = RunSim({"7", "load_volatile", sFile}, {"ZORVAN_SIM_LOAD_SCRIPT=100/-5"});
-    EXPECT_EQ(result.sOut, ClosingLine(-5));
-    EXPECT_EQ(result.sErr, "");
-    EXPECT_EQ(result.nExitCode, ExitCodeOf(-5));
-    ExpectCalls(Trace(), {"ZorvanInitialize", "ZorvanLoad nTarget=0 szFileName=\"" + sFile + "\"",
-                          "ZorvanLoadStatus *pnPercent=100 nStatus=-5"});
-}
 
 TEST_F(ProgramTest, LoadOfAMissingFileShowsTheDriverText)
 {
