@@ -15,6 +15,7 @@
 #include <string>
 
 #include "SimInternal.h"
+#include "../src/Numbers.h"
 
 using namespace zsim;
 
@@ -31,7 +32,7 @@ static const char USAGE[] =
     "says which model sits in which slot.\n"
     "\n"
     "  status              every board: slot, model, FPGA configuration, EEPROM, bypass\n"
-    "  power-cycle [SLOT]  switch one board (SLOT decimal, 0x hex or 0 octal) or the\n"
+    "  power-cycle [SLOT]  switch one board (SLOT as the program takes it) or the\n"
     "                      whole chassis off and on: the volatile configuration and the\n"
     "                      bypass are lost; the FPGA takes the EEPROM's configuration\n"
     "  reset               factory state: every EEPROM empty, no configuration, bypass 0\n";
@@ -48,15 +49,13 @@ static int BadCommandLine(const std::string &sMessage)
     return 1;
 }
 
-/* The program's slot forms, and only what the chassis can hold. */
-static bool ParseSlot(const char *szSlot, int *pnSlot)
+/* The program's own slot forms, read by the program's own reader. */
+static bool ReadSlotArgument(const char *szSlot, int *pnSlot)
 {
-    char *pEnd = nullptr;
-    errno = 0;
-    long lSlot = strtol(szSlot, &pEnd, 0);
-    if (!*szSlot || *pEnd != '\0' || errno != 0 || lSlot < 0 || lSlot > 32767)
+    short nSlot = 0;
+    if (ParseSlot(szSlot, &nSlot) != NUMBER_OK)
         return false;
-    *pnSlot = (int)lSlot;
+    *pnSlot = nSlot;
     return true;
 }
 
@@ -133,7 +132,7 @@ int main(int argc, char *argv[])
     int nSlot = -1;
     if (sCommand == "power-cycle" && argc == 3)
     {
-        if (!ParseSlot(argv[2], &nSlot))
+        if (!ReadSlotArgument(argv[2], &nSlot))
             return BadCommandLine(std::string("\"") + argv[2] +
                                   "\" is not a slot: decimal, 0x hex or 0 octal, 0 to 32767");
     }

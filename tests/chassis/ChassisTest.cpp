@@ -148,6 +148,11 @@ TEST_F(KeptBetweenRuns, BypassThenSummary)
     RunClean({"0x60c", "IOBANKBYPASS", "200"});
     EXPECT_EQ(SummaryOf("1"), Kept("", "", "0x05"));
     EXPECT_EQ(SummaryOf("0x60c"), Kept("", "", "0xc8"));
+
+    RunResult cycle = Command({"power-cycle", "06:0c.0"});
+    ASSERT_EQ(cycle.nExitCode, 0) << cycle.sErr;
+    EXPECT_EQ(SummaryOf("0x60c"), Kept("", "", "0x00")) << "the address as lspci shows it";
+    EXPECT_EQ(SummaryOf("1"), Kept("", "", "0x05"));
 }
 
 TEST_F(KeptBetweenRuns, EepromLoadPowerCycleThenSummary)
