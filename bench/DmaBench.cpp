@@ -182,31 +182,47 @@ static int Bench(const std::string &sProgram, const std::string &sPlain, const s
 
     printf("DMA benchmark: %s, slot %s, medians of whole runs\n\n", sProgram.c_str(),
            sSlot.c_str());
+    std::vector<std::vector<COMMAND>> avCommands;
     for (int n = 0; n < nSizes; n++)
     {
         std::string sBytes = std::to_string(aqwSizes[n]);
-        /* Small runs are over in milliseconds; more of them steady the median. */
-        int nRuns = aqwSizes[n] >= 1024 * MIB ? nLargeRuns : 3 * nLargeRuns;
-        std::vector<COMMAND> vCommands = {
+        avCommands.push_back({
             {"DMA_READ", {sProgram, sSlot, "DMA_READ", sBytes}, {}, {}},
             {"DMA_WRITE", {sProgram, sSlot, "DMA_WRITE", sBytes}, {}, {}},
             {"plain floor", {sPlain, sBytes}, {}, {}},
             {"tuned floor", {sTuned, sBytes}, {}, {}},
-        };
-        /* Each run starts with the next command: how fast a process gets
-           its pages depends on what the one before it freed (on a virtual
-           machine freed memory may go back to the host), so every command
-           follows every other one equally often. */
-        for (int nRun = 0; nRun < nRuns; nRun++)
-            for (size_t nTurn = 0; nTurn < vCommands.size(); nTurn++)
+        });
+    }
+    /* How fast a process gets its pages depends on what the one before it
+       freed (on a virtual machine freed memory may go back to the host)
+       and on how much of the machine's memory is free in huge pages, which
+       drifts over minutes. So the sizes take turns as well as the
+       commands: each round runs every command once at 1 GiB and three
+       times at the smaller sizes, in an order that rotates from round to
+       round, and a drift falls on every size alike. */
+    const int nSmallRepeats = 3;
+    for (int nRound = 0; nRound < nLargeRuns; nRound++)
+        for (int nRepeat = 0; nRepeat < nSmallRepeats; nRepeat++)
+            for (int nSize = 0; nSize < nSizes; nSize++)
             {
-                COMMAND &command = vCommands[(nRun + nTurn) % vCommands.size()];
-                SAMPLE sample;
-                if (!RunOnce(command.vsArgs, &sample))
-                    return 2;
-                command.vSamples.push_back(sample);
+                int n = (nSize + nRound + nRepeat) % nSizes;
+                if (aqwSizes[n] >= 1024 * MIB && nRepeat > 0)
+                    continue;
+                std::vector<COMMAND> &vCommands = avCommands[n];
+                for (size_t nTurn = 0; nTurn < vCommands.size(); nTurn++)
+                {
+                    COMMAND &command = vCommands[(nRound + nRepeat + nTurn) % vCommands.size()];
+                    SAMPLE sample;
+                    if (!RunOnce(command.vsArgs, &sample))
+                        return 2;
+                    command.vSamples.push_back(sample);
+                }
             }
 
+    for (int n = 0; n < nSizes; n++)
+    {
+        const std::vector<COMMAND> &vCommands = avCommands[n];
+        int nRuns = (int)vCommands[0].vSamples.size();
         adRead[n] = MedianSeconds(vCommands[0].vSamples);
         adWrite[n] = MedianSeconds(vCommands[1].vSamples);
         adPlain[n] = MedianSeconds(vCommands[2].vSamples);
@@ -299,7 +315,8 @@ static int Bench(const std::string &sProgram, const std::string &sPlain, const s
     /* The growth is judged on the fastest runs: on a virtual machine a
        1 GiB run's median carries the host's backing of freed memory again
        in some runs and not in others, which moved the medians' growth past
-       the limit with the program unchanged. */
+       the limit with the program unchanged. The fastest runs of both sizes
+       come from the same rounds, so they saw the same machine. */
     double dReadGrowth = adReadFastest[nLarge] / adReadFastest[1] / dSizeGrowth;
     double dWriteGrowth = adWriteFastest[nLarge] / adWriteFastest[1] / dSizeGrowth;
     bool bLinear = dReadGrowth <= dGrowthLimit && dReadGrowth >= 1 / dGrowthLimit &&

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <csignal>
 #include <fstream>
 #include <stdexcept>
 
@@ -70,6 +71,35 @@ std::string NameOf(const std::string &sText)
             c = '_';
     return s;
 }
+
+/* The lines "stdout" and "signal" take a word of these. */
+template <typename T> struct Word
+{
+    const char *szWord;
+    T value;
+};
+
+template <typename T, size_t N>
+T OneOf(const Word<T> (&aWords)[N], const std::string &sText, const std::string &sWhere)
+{
+    std::string sKnown;
+    for (const Word<T> &word : aWords)
+    {
+        if (sText == word.szWord)
+            return word.value;
+        sKnown += std::string(" ") + word.szWord;
+    }
+    throw std::runtime_error(sWhere + ": \"" + sText + "\" is not one of" + sKnown);
+}
+
+const Word<StdoutTarget> STDOUT_WORDS[] = {
+    {"pipe", STDOUT_PIPE},
+    {"full", STDOUT_FULL_DEVICE},
+    {"closed", STDOUT_CLOSED},
+    {"reader-gone", STDOUT_READER_GONE},
+    {"reader-gone-sigpipe-ignored", STDOUT_READER_GONE_SIGPIPE_IGNORED}};
+const Word<int> SIGNAL_WORDS[] = {{"PIPE", SIGPIPE}, {"ABRT", SIGABRT}, {"SEGV", SIGSEGV}};
+const Word<bool> LABEL_WORDS[] = {{"e2e", true}, {"interrupt", true}};
 
 struct Line
 {
@@ -157,12 +187,23 @@ std::vector<FileCase> ReadCaseFile(const std::string &sPath)
             c.asArgs.push_back(Unescape(line.sRest, line.sWhere));
         else if (line.sWord == "env")
             c.asEnv.push_back(Unescape(line.sRest, line.sWhere));
+        else if (line.sWord == "label")
+        {
+            OneOf(LABEL_WORDS, line.sRest, line.sWhere);
+            c.sLabel = line.sRest;
+        }
+        else if (line.sWord == "stdout")
+            c.stdoutTo = OneOf(STDOUT_WORDS, line.sRest, line.sWhere);
         else if (line.sWord == "exit")
             c.nExitCode = std::stoi(line.sRest);
+        else if (line.sWord == "signal")
+            c.nSignal = OneOf(SIGNAL_WORDS, line.sRest, line.sWhere);
         else if (line.sWord == "box")
-            c.asBoxes.push_back(Unescape(line.sRest, line.sWhere));
+            c.sErr += Box(Unescape(line.sRest, line.sWhere));
         else if (line.sWord == "box-usage")
-            c.asBoxes.push_back(UsageText());
+            c.sErr += Box(UsageText());
+        else if (line.sWord == "err")
+            c.sErr += Unescape(line.sRest, line.sWhere) + "\n";
         else if (line.sWord == "calls" && line.sRest == "any")
             c.bCheckCalls = false;
         else if (line.sWord == "calls" && line.sRest == "none")
@@ -189,7 +230,7 @@ std::vector<FileCase> ReadCaseFile(const std::string &sPath)
     return aCases;
 }
 
-std::vector<FileCase> ReadCaseFolder(const std::string &sFolder)
+std::vector<FileCase> ReadCaseFolder(const std::string &sFolder, const std::string &sLabel)
 {
     std::vector<std::string> asFiles;
     for (const auto &entry : std::filesystem::directory_iterator(sFolder))
@@ -199,8 +240,9 @@ std::vector<FileCase> ReadCaseFolder(const std::string &sFolder)
     std::vector<FileCase> aCases;
     for (const std::string &sFile : asFiles)
     {
-        std::vector<FileCase> aFile = ReadCaseFile(sFile);
-        aCases.insert(aCases.end(), aFile.begin(), aFile.end());
+        for (const FileCase &c : ReadCaseFile(sFile))
+            if (c.sLabel == sLabel)
+                aCases.push_back(c);
     }
     return aCases;
 }

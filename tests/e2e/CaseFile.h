@@ -12,14 +12,17 @@
 
 struct FileCase
 {
-    std::string sName;  /* "file_case", letters, digits and '_' only */
-    std::string sWhere; /* "file.test:line" of its "test" line */
+    std::string sName;          /* "file_case", letters, digits and '_' only */
+    std::string sWhere;         /* "file.test:line" of its "test" line */
+    std::string sLabel = "e2e"; /* the CTest label: which test program runs it */
     bool bFake = false;
     std::vector<std::string> asArgs;
     std::vector<std::string> asEnv;
+    StdoutTarget stdoutTo = STDOUT_PIPE;
     int nExitCode = 0;
+    int nSignal = 0; /* the signal that must end the run, or 0 */
     std::string sOut;
-    std::vector<std::string> asBoxes;
+    std::string sErr; /* the boxes and other lines, in order */
     bool bCheckCalls = true;
     std::vector<ExpectedCall> asCalls;
 };
@@ -27,7 +30,8 @@ struct FileCase
 /* The cases of one file; a line it cannot read throws, naming the line. */
 std::vector<FileCase> ReadCaseFile(const std::string &sPath);
 
-/* The cases of every *.test file of the folder, by file name. */
-std::vector<FileCase> ReadCaseFolder(const std::string &sFolder);
+/* The cases of every *.test file of the folder, by file name, that carry
+   the label. */
+std::vector<FileCase> ReadCaseFolder(const std::string &sFolder, const std::string &sLabel);
 
 #endif /* ZORVAN_E2E_CASE_FILE_H */

@@ -31,19 +31,25 @@ TEST_P(FromFile, EndsAsItsCaseSays)
     /* Beside the sample files, which cases name without a folder. */
     RunOptions options;
     options.sWorkDir = g_szSamplesDir;
+    options.stdoutTo = c.stdoutTo;
+    ExpectSignal(c.nSignal);
     RunResult result =
         c.bFake ? RunFake(c.asArgs, c.asEnv, options) : RunSim(c.asArgs, c.asEnv, options);
 
-    std::string sBoxes;
-    for (const std::string &sBox : c.asBoxes)
-        sBoxes += Box(sBox);
-    EXPECT_EQ(result.nExitCode, c.nExitCode) << c.sWhere;
+    if (c.nSignal == 0)
+    {
+        EXPECT_EQ(result.nExitCode, c.nExitCode) << c.sWhere;
+    }
     EXPECT_EQ(result.sOut, c.sOut) << c.sWhere;
-    EXPECT_EQ(result.sErr, sBoxes) << c.sWhere;
+    EXPECT_EQ(result.sErr, c.sErr) << c.sWhere;
     if (c.bFake)
     {
         EXPECT_TRUE(Trace().empty()) << "the simulated board was called: " << Trace().front();
     }
+    /* Every trace line is a driver call: none of the program's output
+       found its way into the driver's files, whatever became of stdout. */
+    for (const std::string &sLine : Trace())
+        EXPECT_EQ(sLine.rfind("Zorvan", 0), 0u) << c.sWhere << ": " << sLine;
     if (c.bCheckCalls)
     {
         std::string sWhy = MatchCalls(c.bFake ? Record() : Trace(), c.asCalls);
@@ -51,7 +57,9 @@ TEST_P(FromFile, EndsAsItsCaseSays)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FromFile, ::testing::ValuesIn(ReadCaseFolder(g_szCasesDir)),
+/* Each test program runs the cases of its own label. */
+INSTANTIATE_TEST_SUITE_P(Cases, FromFile,
+                         ::testing::ValuesIn(ReadCaseFolder(g_szCasesDir, ZORVAN_CASES_LABEL)),
                          [](const ::testing::TestParamInfo<FileCase> &info)
                          { return info.param.sName; });
 

@@ -60,18 +60,25 @@ class ProgramTest : public ::testing::Test
     {
         return std::string(g_szSamplesDir) + "/" + sName;
     }
+    /* The next runs must end by this signal (0: by an exit code). */
+    void ExpectSignal(int nSignal)
+    {
+        m_nSignal = nSignal;
+    }
 
   private:
-    /* Every run must end by itself with an exit code: no crash, no hang. */
-    static RunResult Checked(const RunResult &result)
+    /* Every run must end by itself, with an exit code unless a signal is
+       expected: no crash, no hang. */
+    RunResult Checked(const RunResult &result) const
     {
         EXPECT_FALSE(result.bTimedOut) << "the program hung; stdout:\n" << result.sOut;
-        EXPECT_EQ(result.nSignal, 0) << "the program was killed by a signal; stderr:\n"
-                                     << result.sErr;
+        EXPECT_EQ(result.nSignal, m_nSignal) << "the program ended by another signal; stderr:\n"
+                                             << result.sErr;
         return result;
     }
 
     TempDir m_dir;
+    int m_nSignal = 0;
 };
 
 /* Empty when the lines are exactly the expected calls (MatchCalls). */

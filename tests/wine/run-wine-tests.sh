@@ -152,6 +152,7 @@ begin()
     CASE_CALLS=()
     CASE_CHECK_CALLS=1
     CASE_BOXES=()
+    CASE_ERRS=()
     CASE_ENV=()
     CASE_ARGS=()
     CASE_SKIP=0
@@ -190,6 +191,10 @@ read_cases()
         test) begin "${szStem//[^A-Za-z0-9]/_}_${szRest//[^A-Za-z0-9]/_}" ;;
         driver) [ "$szRest" != fake ] || CASE_SKIP=1 ;;
         windows) [ "$szRest" != no ] || CASE_SKIP=1 ;;
+        # Only a pipe can be arranged for the Windows program here.
+        stdout) [ "$szRest" = pipe ] || CASE_SKIP=1 ;;
+        signal) CASE_SKIP=1 ;;
+        label) ;;
         args)
             IFS=' ' read -r -a aWords <<<"$szRest"
             CASE_ARGS+=("${aWords[@]}")
@@ -209,6 +214,10 @@ read_cases()
             CASE_BOXES+=("$szText")
             ;;
         box-usage) CASE_BOXES+=("$USAGE_TEXT") ;;
+        err)
+            printf -v szText '%b' "$szRest"
+            CASE_ERRS+=("$szText")
+            ;;
         calls) [ "$szRest" != any ] || CASE_CHECK_CALLS=0 ;;
         repeat)
             nRepeat=$szRest
@@ -241,7 +250,7 @@ run()
                 timeout 120 "$WINE" "$EXE" "$@" >stdout.bin 2>stderr.txt
     )
     local nExit=$?
-    local aProblems=() szProblem
+    local aProblems=() szProblem szText
 
     [ "$nExit" = "$CASE_EXIT" ] || aProblems+=("exit code $nExit, expected $CASE_EXIT")
 
@@ -261,6 +270,12 @@ $(diff <(sed -n l "$szDir/expected.bin") <(sed -n l "$szDir/stdout.bin") | sed '
 
     szProblem=$(check_boxes "$szDir/stderr.txt")
     [ -z "$szProblem" ] || aProblems+=("$szProblem")
+    # Standard error holds the relay trace too: an err line must be one of
+    # its lines.
+    for szText in "${CASE_ERRS[@]}"; do
+        tr -d '\r' <"$szDir/stderr.txt" | grep -qxF -- "$szText" ||
+            aProblems+=("standard error lacks the line: $szText")
+    done
 
     if [ "${#aProblems[@]}" = 0 ]; then
         echo "PASS  $CASE_NAME"
