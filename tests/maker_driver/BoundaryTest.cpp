@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 
+#include "CaseTable.h"
 #include "Zorvan.h"
 
 namespace
@@ -48,16 +49,13 @@ template <typename T> Guarded<T> MakeGuarded(T guard)
 const short GUARD16 = 0x5A5A;
 const uint32_t GUARD32 = 0xA5A5A5A5u;
 
-struct ShortOut
+struct ShortOut : NamedRow
 {
-    const char *szName;
     std::function<void(short *, short *)> call;
     short nExpected;
 };
 
-class OutParameter : public ::testing::TestWithParam<ShortOut>
-{
-};
+using OutParameter = RowsOf<::testing::Test, ShortOut>;
 
 TEST_P(OutParameter, IsWrittenAsSixteenBitsAndNotAtAllOnFailure)
 {
@@ -79,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
         ShortOut{"Percent", [](short *pn, short *pnS) { ZorvanLoadStatus(HANDLE, pn, pnS); }, 100},
         ShortOut{"BoardType", [](short *pn, short *pnS) { ZorvanGetBoardType(HANDLE, pn, pnS); },
                  3}),
-    [](const ::testing::TestParamInfo<ShortOut> &info) { return info.param.szName; });
+    RowName<ShortOut>);
 
 TEST(OutParameter, FailingCallsWriteOnlyTheirStatus)
 {
@@ -111,16 +109,13 @@ TEST(OutParameter, WordsAreWrittenAsThirtyTwoBits)
     EXPECT_EQ(GUARD32, word.after);
 }
 
-struct SixteenBitArgument
+struct SixteenBitArgument : NamedRow
 {
-    const char *szName;
     std::function<void(short *)> call;
     short nExpectedStatus;
 };
 
-class SixteenBitArguments : public ::testing::TestWithParam<SixteenBitArgument>
-{
-};
+using SixteenBitArguments = RowsOf<::testing::Test, SixteenBitArgument>;
 
 TEST_P(SixteenBitArguments, CountOnlyWhenSignExtended)
 {
@@ -161,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
                                                     sizeof szText, pnS);
                            },
                            NOT_SIGN_EXTENDED}),
-    [](const ::testing::TestParamInfo<SixteenBitArgument> &info) { return info.param.szName; });
+    RowName<SixteenBitArgument>);
 
 TEST(Texts, ErrorTextNamesTheLastFailureWithinItsSize)
 {

@@ -11,29 +11,22 @@
  */
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <string>
 #include <vector>
 
+#include "CaseTable.h"
 #include "ProgramTest.h"
 
 namespace
 {
 
-struct MakerCase
+struct MakerCase : NamedRow
 {
-    std::string sName;
     std::vector<std::string> asArgs;
     int nExitCode;
     std::string sOut;
     std::string sErr;
 };
-
-/* For the test's name in a failure message. */
-std::ostream &operator<<(std::ostream &os, const MakerCase &c)
-{
-    return os << c.sName;
-}
 
 std::vector<MakerCase> Cases()
 {
@@ -69,9 +62,7 @@ std::vector<MakerCase> Cases()
     };
 }
 
-class MakerProgram : public ::testing::TestWithParam<MakerCase>
-{
-};
+using MakerProgram = RowsOf<::testing::Test, MakerCase>;
 
 TEST_P(MakerProgram, EndsAsTheTableSays)
 {
@@ -85,8 +76,6 @@ TEST_P(MakerProgram, EndsAsTheTableSays)
     EXPECT_EQ(c.sErr, result.sErr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, MakerProgram, ::testing::ValuesIn(Cases()),
-                         [](const ::testing::TestParamInfo<MakerCase> &info)
-                         { return info.param.sName; });
+INSTANTIATE_TEST_SUITE_P(Table, MakerProgram, ::testing::ValuesIn(Cases()), RowName<MakerCase>);
 
 } // namespace

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "CaseTable.h"
 #include "SimFixture.h"
 
 namespace
@@ -502,23 +503,14 @@ TEST_F(Sim, HostThatCannotBackTheMemoryGetsNoMemory)
 
 /* A delivery mode, the callback enabled with it (or none), and which of
    the callback and the waiter see one pulse: bit 1 callback, bit 2 waiter. */
-struct DeliveryCase
+struct DeliveryCase : NamedRow
 {
-    const char *szName;
     const char *szDelivery;
     ZORVAN_EVENT_CALLBACK pfnCallback;
     int nExpected;
 };
 
-/* Names the case in the test log, not its bytes. */
-void PrintTo(const DeliveryCase &c, std::ostream *pOut)
-{
-    *pOut << c.szName;
-}
-
-class SimDelivery : public Sim, public ::testing::WithParamInterface<DeliveryCase>
-{
-};
+using SimDelivery = RowsOf<Sim, DeliveryCase>;
 
 TEST_P(SimDelivery, PulseRaisesEventOnce)
 {
@@ -552,8 +544,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, SimDelivery,
                                            DeliveryCase{"wait", "wait", CountingCallback, 2},
                                            DeliveryCase{"bothNullCallback", "both", nullptr, 2},
                                            DeliveryCase{"waitNullCallback", "wait", nullptr, 2}),
-                         [](const ::testing::TestParamInfo<DeliveryCase> &info)
-                         { return std::string(info.param.szName); });
+                         RowName<DeliveryCase>);
 
 TEST_F(Sim, PulseNeedsARisingEdgeAndAnEnabledEvent)
 {

@@ -10,10 +10,10 @@
 #include <stdlib.h>
 
 #include <functional>
-#include <ostream>
 #include <string>
 #include <vector>
 
+#include "CaseTable.h"
 #include "FakeDriver.h"
 #include "Messages.h"
 #include "Operations.h"
@@ -150,20 +150,12 @@ TEST_F(LoadLoop, StallFromTheFirstAnswerIsGivenUp)
     EXPECT_EQ(g_nSleptMs, 60000ull);
 }
 
-struct OutOfRange
+struct OutOfRange : NamedRow
 {
-    const char *szName;
     std::vector<short> anScript; /* the last entry repeats */
 };
 
-void PrintTo(const OutOfRange &c, std::ostream *pOut)
-{
-    *pOut << c.szName;
-}
-
-class LoadLoopOutOfRange : public LoadLoop, public ::testing::WithParamInterface<OutOfRange>
-{
-};
+using LoadLoopOutOfRange = RowsOf<LoadLoop, OutOfRange>;
 
 TEST_P(LoadLoopOutOfRange, IsGivenUpAtOnce)
 {
@@ -187,26 +179,17 @@ INSTANTIATE_TEST_SUITE_P(Values, LoadLoopOutOfRange,
                                            OutOfRange{"Negative", {10, 40, -1}},
                                            OutOfRange{"Largest", {0, 32767}},
                                            OutOfRange{"Smallest", {0, 50, -32768}}),
-                         [](const ::testing::TestParamInfo<OutOfRange> &info)
-                         { return std::string(info.param.szName); });
+                         RowName<OutOfRange>);
 
 /* Given up with a failing last query: the box names its status and the
    driver's text; with a passing one it names none. */
-struct GivenUp
+struct GivenUp : NamedRow
 {
-    const char *szName;
     Answer last; /* the answer that repeats */
     const char *szBoxEnd;
 };
 
-void PrintTo(const GivenUp &c, std::ostream *pOut)
-{
-    *pOut << c.szName;
-}
-
-class LoadLoopGivenUp : public LoadLoop, public ::testing::WithParamInterface<GivenUp>
-{
-};
+using LoadLoopGivenUp = RowsOf<LoadLoop, GivenUp>;
 
 TEST_P(LoadLoopGivenUp, NamesTheLastQuerysStatus)
 {
@@ -231,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {101, 7},
                 "outside 0 to 100 at 101 percent; the last progress query gave status 7 (driver "
                 "text 7)."}),
-    [](const ::testing::TestParamInfo<GivenUp> &info) { return std::string(info.param.szName); });
+    RowName<GivenUp>);
 
 TEST_F(LoadLoop, SlowLoadReaching100After200PollsCompletes)
 {
