@@ -11,7 +11,10 @@
  * Record: with ZORVAN_FAKE_RECORD set, one line per call is appended to
  * that file: Name(arg=value, ...), integers in signed decimal, word
  * pointers as *pdwData=value, buffers as <buffer> or NULL, texts quoted
- * with \" \\ and \xNN escapes.
+ * with \" \\ and \xNN escapes. The file is opened at the first call and
+ * kept open to the end, as a driver's log may be, with the lowest free
+ * descriptor: a program that left descriptor 1 free would see its output
+ * land there. Each line is one write, so nothing is lost on an abort.
  *
  * Answers, by default: one board, handle 1, board type
  * ZORVAN_FAKE_BOARD_TYPE (default 3), load progress ZORVAN_FAKE_PERCENT
@@ -47,9 +50,11 @@
  */
 #include "FakeDriver.h"
 
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -163,12 +168,14 @@ void Record(const std::string &sLine)
     if (szFile == nullptr || *szFile == '\0')
         return;
     std::lock_guard<std::mutex> lock(g_mutex);
-    FILE *pFile = fopen(szFile, "ab");
-    if (pFile == nullptr)
+    static int fdRecord = -1;
+    if (fdRecord < 0)
+        fdRecord = open(szFile, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fdRecord < 0)
         return;
-    fputs(sLine.c_str(), pFile);
-    fputc('\n', pFile);
-    fclose(pFile);
+    std::string sWhole = sLine + "\n";
+    if (write(fdRecord, sWhole.data(), sWhole.size()) != (ssize_t)sWhole.size())
+        abort(); /* a record cut short would pass for fewer calls */
 }
 
 std::string Int(const char *szName, int nValue)
