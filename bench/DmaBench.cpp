@@ -171,13 +171,45 @@ int main(int argc, char *argv[])
     return nExit;
 }
 
+/* Rounds of runs. How fast a process gets its pages depends on what the
+   one before it freed (on a virtual machine freed memory may go back to
+   the host) and on what the machine has free in huge pages at the time.
+   So the sizes take turns as well as the commands: each round runs each
+   command once at 1 GiB and three times at a smaller size, in an order
+   that rotates from round to round, and a drift falls on every size and
+   command alike. Only the sizes nFirst to nEnd - 1 and the commands of
+   index nCommands[0..] take part. */
+static bool RunRounds(std::vector<std::vector<COMMAND>> &avCommands, const uint64_t *aqwSizes,
+                      int nFirst, int nEnd, const std::vector<size_t> &vnCommands, int nRounds)
+{
+    const int nSmallRepeats = 3;
+    const int nSizes = nEnd - nFirst;
+    for (int nRound = 0; nRound < nRounds; nRound++)
+        for (int nRepeat = 0; nRepeat < nSmallRepeats; nRepeat++)
+            for (int nSize = 0; nSize < nSizes; nSize++)
+            {
+                int n = nFirst + (nSize + nRound + nRepeat) % nSizes;
+                if (aqwSizes[n] >= 1024 * MIB && nRepeat > 0)
+                    continue;
+                for (size_t nTurn = 0; nTurn < vnCommands.size(); nTurn++)
+                {
+                    size_t nCommand = vnCommands[(nRound + nRepeat + nTurn) % vnCommands.size()];
+                    COMMAND &command = avCommands[n][nCommand];
+                    SAMPLE sample;
+                    if (!RunOnce(command.vsArgs, &sample))
+                        return false;
+                    command.vSamples.push_back(sample);
+                }
+            }
+    return true;
+}
+
 static int Bench(const std::string &sProgram, const std::string &sPlain, const std::string &sTuned,
                  int nLargeRuns, const std::string &sSlot)
 {
     const uint64_t aqwSizes[] = {1 * MIB, 64 * MIB, 1024 * MIB};
     const int nSizes = 3;
     double adRead[nSizes], adWrite[nSizes], adPlain[nSizes], adTuned[nSizes];
-    double adReadFastest[nSizes], adWriteFastest[nSizes];
     bool bAllMet = true;
 
     printf("DMA benchmark: %s, slot %s, medians of whole runs\n\n", sProgram.c_str(),
@@ -193,31 +225,9 @@ static int Bench(const std::string &sProgram, const std::string &sPlain, const s
             {"tuned floor", {sTuned, sBytes}, {}, {}},
         });
     }
-    /* How fast a process gets its pages depends on what the one before it
-       freed (on a virtual machine freed memory may go back to the host)
-       and on how much of the machine's memory is free in huge pages, which
-       drifts over minutes. So the sizes take turns as well as the
-       commands: each round runs every command once at 1 GiB and three
-       times at the smaller sizes, in an order that rotates from round to
-       round, and a drift falls on every size alike. */
-    const int nSmallRepeats = 3;
-    for (int nRound = 0; nRound < nLargeRuns; nRound++)
-        for (int nRepeat = 0; nRepeat < nSmallRepeats; nRepeat++)
-            for (int nSize = 0; nSize < nSizes; nSize++)
-            {
-                int n = (nSize + nRound + nRepeat) % nSizes;
-                if (aqwSizes[n] >= 1024 * MIB && nRepeat > 0)
-                    continue;
-                std::vector<COMMAND> &vCommands = avCommands[n];
-                for (size_t nTurn = 0; nTurn < vCommands.size(); nTurn++)
-                {
-                    COMMAND &command = vCommands[(nRound + nRepeat + nTurn) % vCommands.size()];
-                    SAMPLE sample;
-                    if (!RunOnce(command.vsArgs, &sample))
-                        return 2;
-                    command.vSamples.push_back(sample);
-                }
-            }
+    const std::vector<size_t> vCommandsAll = {0, 1, 2, 3};
+    if (!RunRounds(avCommands, aqwSizes, 0, nSizes, vCommandsAll, nLargeRuns))
+        return 2;
 
     for (int n = 0; n < nSizes; n++)
     {
@@ -227,8 +237,6 @@ static int Bench(const std::string &sProgram, const std::string &sPlain, const s
         adWrite[n] = MedianSeconds(vCommands[1].vSamples);
         adPlain[n] = MedianSeconds(vCommands[2].vSamples);
         adTuned[n] = MedianSeconds(vCommands[3].vSamples);
-        adReadFastest[n] = FastestSeconds(vCommands[0].vSamples);
-        adWriteFastest[n] = FastestSeconds(vCommands[1].vSamples);
         uint64_t qwRssLimit = 3 * aqwSizes[n] + 16 * MIB;
 
         printf("N = %llu MiB (%llu bytes), %d runs each\n", (unsigned long long)(aqwSizes[n] / MIB),
@@ -315,12 +323,29 @@ static int Bench(const std::string &sProgram, const std::string &sPlain, const s
     /* The growth is judged on the fastest runs: on a virtual machine a
        1 GiB run's median carries the host's backing of freed memory again
        in some runs and not in others, which moved the medians' growth past
-       the limit with the program unchanged. The fastest runs of both sizes
-       come from the same rounds, so they saw the same machine. */
-    double dReadGrowth = adReadFastest[nLarge] / adReadFastest[1] / dSizeGrowth;
-    double dWriteGrowth = adWriteFastest[nLarge] / adWriteFastest[1] / dSizeGrowth;
-    bool bLinear = dReadGrowth <= dGrowthLimit && dReadGrowth >= 1 / dGrowthLimit &&
-                   dWriteGrowth <= dGrowthLimit && dWriteGrowth >= 1 / dGrowthLimit;
+       the limit with the program unchanged. What the machine adds only
+       ever lengthens a run, so more runs can only bring the fastest ones
+       nearer the program's own cost; where the growth misses, up to three
+       more passes of rounds of the DMA runs at 64 MiB and 1 GiB are made
+       and judged together with the earlier ones. A program whose time
+       grows faster than N misses however many runs are made. */
+    auto Growth = [&](size_t nCommand)
+    {
+        return FastestSeconds(avCommands[nLarge][nCommand].vSamples) /
+               FastestSeconds(avCommands[1][nCommand].vSamples) / dSizeGrowth;
+    };
+    auto Within = [&](double dGrowth)
+    { return dGrowth <= dGrowthLimit && dGrowth >= 1 / dGrowthLimit; };
+    int nGrowthRounds = nLargeRuns;
+    for (int nPass = 0; nPass < 3 && !(Within(Growth(0)) && Within(Growth(1))); nPass++)
+    {
+        if (!RunRounds(avCommands, aqwSizes, 1, nSizes, {0, 1}, nLargeRuns))
+            return 2;
+        nGrowthRounds += nLargeRuns;
+    }
+    double dReadGrowth = Growth(0);
+    double dWriteGrowth = Growth(1);
+    bool bLinear = Within(dReadGrowth) && Within(dWriteGrowth);
     /* "A few milliseconds and no board memory": the board's 1 GiB would
        show as hundreds of MiB resident. */
     bool bSumCheap = dSum <= 0.010 && qwSumPeak <= 16 * MIB;
@@ -330,9 +355,9 @@ static int Bench(const std::string &sProgram, const std::string &sPlain, const s
            Verdict(bReadFast));
     printf("  DMA_WRITE 1 GiB <= 1.15 x tuned floor: %.3f  %s\n", adWrite[nLarge] / adTuned[nLarge],
            Verdict(bWriteFast));
-    printf("  time per byte 1 GiB / 64 MiB within 20 %% (fastest runs): DMA_READ %.3f, "
-           "DMA_WRITE %.3f  %s\n",
-           dReadGrowth, dWriteGrowth, Verdict(bLinear));
+    printf("  time per byte 1 GiB / 64 MiB within 20 %% (fastest runs of %d rounds): "
+           "DMA_READ %.3f, DMA_WRITE %.3f  %s\n",
+           nGrowthRounds, dReadGrowth, dWriteGrowth, Verdict(bLinear));
     printf("  peak RSS of DMA runs <= 3N + 16 MiB: %s\n", Verdict(bAllMet));
     printf("  SUM <= 10 ms and <= 16 MiB: %.1f ms, %.1f MiB  %s\n", dSum * 1e3,
            (double)qwSumPeak / MIB, Verdict(bSumCheap));
