@@ -100,6 +100,7 @@ const Word<StdoutTarget> STDOUT_WORDS[] = {
     {"reader-gone-sigpipe-ignored", STDOUT_READER_GONE_SIGPIPE_IGNORED}};
 const Word<int> SIGNAL_WORDS[] = {{"PIPE", SIGPIPE}, {"ABRT", SIGABRT}, {"SEGV", SIGSEGV}};
 const Word<bool> LABEL_WORDS[] = {{"e2e", true}, {"interrupt", true}};
+const Word<bool> DRIVER_WORDS[] = {{"simulated", true}, {"fake", true}, {"maker", true}};
 
 struct Line
 {
@@ -168,9 +169,15 @@ std::vector<FileCase> ReadCaseFile(const std::string &sPath)
             bOpen = false;
         else if (line.sWord == "driver")
         {
-            if (line.sRest != "fake" && line.sRest != "simulated")
-                throw std::runtime_error(line.sWhere + ": driver fake or simulated");
-            c.bFake = line.sRest == "fake";
+            OneOf(DRIVER_WORDS, line.sRest, line.sWhere);
+            c.sDriver = line.sRest;
+            /* The stand-in keeps no record of its calls, and its cases are
+               run by the stand-in's own test program. */
+            if (c.sDriver == "maker")
+            {
+                c.bCheckCalls = false;
+                c.sLabel = "maker";
+            }
         }
         else if (line.sWord == "args")
         {
@@ -190,6 +197,8 @@ std::vector<FileCase> ReadCaseFile(const std::string &sPath)
         else if (line.sWord == "label")
         {
             OneOf(LABEL_WORDS, line.sRest, line.sWhere);
+            if (c.sDriver == "maker")
+                throw std::runtime_error(line.sWhere + ": a maker case has the label maker");
             c.sLabel = line.sRest;
         }
         else if (line.sWord == "stdout")
@@ -208,6 +217,8 @@ std::vector<FileCase> ReadCaseFile(const std::string &sPath)
             c.bCheckCalls = false;
         else if (line.sWord == "calls" && line.sRest == "none")
             c.asCalls.clear();
+        else if (line.sWord == "call" && c.sDriver == "maker")
+            throw std::runtime_error(line.sWhere + ": the stand-in shows no calls");
         else if (line.sWord == "out" || line.sWord == "call")
             Expect(c, line, 0);
         else if (line.sWord == "repeat")

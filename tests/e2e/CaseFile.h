@@ -12,10 +12,10 @@
 
 struct FileCase
 {
-    std::string sName;          /* "file_case", letters, digits and '_' only */
-    std::string sWhere;         /* "file.test:line" of its "test" line */
-    std::string sLabel = "e2e"; /* the CTest label: which test program runs it */
-    bool bFake = false;
+    std::string sName;                 /* "file_case", letters, digits and '_' only */
+    std::string sWhere;                /* "file.test:line" of its "test" line */
+    std::string sLabel = "e2e";        /* the CTest label: which test program runs it */
+    std::string sDriver = "simulated"; /* or "fake", or "maker" (the stand-in) */
     std::vector<std::string> asArgs;
     std::vector<std::string> asEnv;
     StdoutTarget stdoutTo = STDOUT_PIPE;

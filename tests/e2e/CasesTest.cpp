@@ -28,13 +28,22 @@ class FromFile : public ProgramTest, public ::testing::WithParamInterface<FileCa
 TEST_P(FromFile, EndsAsItsCaseSays)
 {
     const FileCase &c = GetParam();
-    /* Beside the sample files, which cases name without a folder. */
     RunOptions options;
-    options.sWorkDir = g_szSamplesDir;
+    /* Beside the sample files, which cases name without a folder. A build
+       against the maker's library has no samples, and the stand-in reads
+       no file. */
+    if (c.sDriver != "maker")
+        options.sWorkDir = g_szSamplesDir;
     options.stdoutTo = c.stdoutTo;
     ExpectSignal(c.nSignal);
-    RunResult result =
-        c.bFake ? RunFake(c.asArgs, c.asEnv, options) : RunSim(c.asArgs, c.asEnv, options);
+    const bool bFake = c.sDriver == "fake";
+    RunResult result;
+    if (c.sDriver == "maker")
+        result = RunMaker(ZORVAN_MAKER_STANDIN_DIR, c.asArgs, c.asEnv, options);
+    else if (bFake)
+        result = RunFake(c.asArgs, c.asEnv, options);
+    else
+        result = RunSim(c.asArgs, c.asEnv, options);
 
     if (c.nSignal == 0)
     {
@@ -42,7 +51,7 @@ TEST_P(FromFile, EndsAsItsCaseSays)
     }
     EXPECT_EQ(result.sOut, c.sOut) << c.sWhere;
     EXPECT_EQ(result.sErr, c.sErr) << c.sWhere;
-    if (c.bFake)
+    if (c.sDriver != "simulated")
     {
         EXPECT_TRUE(Trace().empty()) << "the simulated board was called: " << Trace().front();
     }
@@ -52,7 +61,7 @@ TEST_P(FromFile, EndsAsItsCaseSays)
         EXPECT_EQ(sLine.rfind("Zorvan", 0), 0u) << c.sWhere << ": " << sLine;
     if (c.bCheckCalls)
     {
-        std::string sWhy = MatchCalls(c.bFake ? Record() : Trace(), c.asCalls);
+        std::string sWhy = MatchCalls(bFake ? Record() : Trace(), c.asCalls);
         EXPECT_TRUE(sWhy.empty()) << c.sWhere << ": " << sWhy;
     }
 }

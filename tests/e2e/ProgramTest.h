@@ -40,6 +40,21 @@ class ProgramTest : public ::testing::Test
         return Checked(RunProgram(asArgs, asEnv, options));
     }
 
+    /* Against the stand-in for the maker's library: the one in sDir
+       through LD_LIBRARY_PATH, or, sDir being empty, the library the
+       program was linked with. The simulated board's trace is set, to show
+       that it stays empty. */
+    RunResult RunMaker(const std::string &sDir, const std::vector<std::string> &asArgs,
+                       const std::vector<std::string> &asControls = {},
+                       const RunOptions &options = RunOptions())
+    {
+        std::vector<std::string> asEnv = asControls;
+        if (!sDir.empty())
+            asEnv.push_back("LD_LIBRARY_PATH=" + sDir);
+        asEnv.push_back("ZORVAN_SIM_TRACE=" + TraceFile());
+        return Checked(RunProgram(asArgs, asEnv, options));
+    }
+
     std::string TraceFile() const
     {
         return m_dir.File("trace.txt");

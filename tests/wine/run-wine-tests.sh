@@ -131,7 +131,8 @@ cp "$SRC_DIR"/sim/samples/* "$WORK_DIR"/ 2>/dev/null
 # --- cases ---------------------------------------------------------------
 # The end-to-end cases are the *.test files of tests/e2e/cases, which the
 # Linux tests read too (their format: tests/README.md). Cases against the
-# fake driver, and those marked "windows no", are left out here.
+# fake driver or the maker's stand-in, and those marked "windows no", are
+# left out here.
 # Boxes are read from Wine's relay trace; exit codes: Wine hands the Unix
 # parent the low 8 bits of the Windows exit code, so status -7 reads 249
 # here as on Linux.
@@ -189,7 +190,7 @@ read_cases()
         fi
         case $szWord in
         test) begin "${szStem//[^A-Za-z0-9]/_}_${szRest//[^A-Za-z0-9]/_}" ;;
-        driver) [ "$szRest" != fake ] || CASE_SKIP=1 ;;
+        driver) [ "$szRest" = simulated ] || CASE_SKIP=1 ;;
         windows) [ "$szRest" != no ] || CASE_SKIP=1 ;;
         # Only a pipe can be arranged for the Windows program here.
         stdout) [ "$szRest" = pipe ] || CASE_SKIP=1 ;;
