@@ -177,8 +177,8 @@ int main(int argc, char *argv[])
    So the sizes take turns as well as the commands: each round runs each
    command once at 1 GiB and three times at a smaller size, in an order
    that rotates from round to round, and a drift falls on every size and
-   command alike. Only the sizes nFirst to nEnd - 1 and the commands of
-   index nCommands[0..] take part. */
+   command alike. Only the sizes nFirst to nEnd - 1 and the commands
+   whose indexes vnCommands lists take part. */
 static bool RunRounds(std::vector<std::vector<COMMAND>> &avCommands, const uint64_t *aqwSizes,
                       int nFirst, int nEnd, const std::vector<size_t> &vnCommands, int nRounds)
 {

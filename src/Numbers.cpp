@@ -5,6 +5,8 @@
  */
 #include "Numbers.h"
 
+#include <string.h>
+
 namespace
 {
 
@@ -204,9 +206,7 @@ NUMBER_RESULT ParseSlot(const char *szText, short *pnSlot)
 {
     const char *pc = SkipBlanks(szText);
     int64_t nValue = 0;
-    bool bBusAddress = false;
-    for (const char *pcScan = pc; *pcScan != '\0'; ++pcScan)
-        bBusAddress = bBusAddress || *pcScan == ':';
+    bool bBusAddress = strchr(pc, ':') != nullptr;
     NUMBER_RESULT result = bBusAddress ? ReadBusAddress(pc, &nValue) : ReadSlotNumber(pc, &nValue);
     if (result != NUMBER_OK)
         return result;

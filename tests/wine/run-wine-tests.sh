@@ -484,6 +484,20 @@ output_problem()
 $(diff <(printf '%b' "$2" | sed -n l) <(sed -n l "$1/stdout.bin") | sed 's/^/    /')"
 }
 
+# expect_run DIR FORMAT EXE ARGS...: runs EXE in DIR as run_exe does and
+# adds to the caller's aProblems what differs from exit code 0 and the
+# output FORMAT (as for output_problem).
+expect_run()
+{
+    local szDir=$1 szExpected=$2 nExit szProblem
+    shift 2
+    run_exe "$szDir" "$@"
+    nExit=$?
+    [ "$nExit" = 0 ] || aProblems+=("exit code $nExit")
+    szProblem=$(output_problem "$szDir" "$szExpected")
+    [ -z "$szProblem" ] || aProblems+=("$szProblem")
+}
+
 # A user who has the maker's DLL but no import library makes one from the
 # .def file of the calling convention with MinGW's dlltool, as the README
 # shows, and builds the program against it. The program must then import
@@ -505,11 +519,7 @@ check_def_import_library()
         "$(zorvan_imports_of "$szDir/build/bin/ZorvanExampleC.exe")")
     [ -z "$szProblem" ] || aProblems+=("$szProblem")
     cp "$szDir/build/bin/ZorvanExampleC.exe" "$BUILD_DIR/bin/ZORVAN.dll" "$szDir/run/"
-    run_exe "$szDir/run" ./ZorvanExampleC.exe 7 SUM
-    local nExit=$?
-    [ "$nExit" = 0 ] || aProblems+=("7 SUM: exit code $nExit")
-    szProblem=$(output_problem "$szDir/run" "$SUM_OUT")
-    [ -z "$szProblem" ] || aProblems+=("7 SUM: $szProblem")
+    expect_run "$szDir/run" "$SUM_OUT" ./ZorvanExampleC.exe 7 SUM
     verdict "$szName: the program imports the plain names and runs 7 SUM" "${aProblems[@]}"
 }
 check_def_import_library
@@ -639,17 +649,13 @@ check_zip()
     verdict "$szName: one folder, the program without ZORVAN.dll, simulated\\ beside it" "${aProblems[@]}"
 
     aProblems=()
-    run_exe "$szTop/simulated" ./ZorvanExampleC.exe 7 SUM
-    local nExit=$?
-    [ "$nExit" = 0 ] || aProblems+=("exit code $nExit")
-    szFile=$(output_problem "$szTop/simulated" "$SUM_OUT")
-    [ -z "$szFile" ] || aProblems+=("$szFile")
+    expect_run "$szTop/simulated" "$SUM_OUT" ./ZorvanExampleC.exe 7 SUM
     verdict "$szName: simulated\\ZorvanExampleC.exe 7 SUM runs the simulated board" "${aProblems[@]}"
 
     # 0xC0000135, the loader's "DLL not found", reaches Linux as 53.
     aProblems=()
     WINEDEBUG=err+module run_exe "$szTop" ./ZorvanExampleC.exe 7 SUM
-    nExit=$?
+    local nExit=$?
     [ "$nExit" = 53 ] || aProblems+=("exit code $nExit, expected 53")
     grep -q 'Library ZORVAN.dll .* not found' "$szTop/stderr.txt" ||
         aProblems+=("no loader error about ZORVAN.dll: $(head -c 400 "$szTop/stderr.txt")")
@@ -669,11 +675,8 @@ check_zip()
         szExpected="Board Summary: $MAKER_SUMMARY.\\n$DONE"
         [ "$szOp" = SUM ] || szExpected=$INTERRUPT_OUT
         aProblems=()
-        WINEPATH=$(winepath_of "$szZipDir/maker") run_exe "$szTop" ./ZorvanExampleC.exe 7 "$szOp"
-        nExit=$?
-        [ "$nExit" = 0 ] || aProblems+=("exit code $nExit")
-        szFile=$(output_problem "$szTop" "$szExpected")
-        [ -z "$szFile" ] || aProblems+=("$szFile")
+        WINEPATH=$(winepath_of "$szZipDir/maker") \
+            expect_run "$szTop" "$szExpected" ./ZorvanExampleC.exe 7 "$szOp"
         verdict "$szName: the program runs 7 $szOp with the maker's ZORVAN.dll on the search path" \
             "${aProblems[@]}"
     done
