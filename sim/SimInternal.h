@@ -29,6 +29,7 @@
 #include "SimPlatform.h"
 #include "SimStatus.h"
 #include "Zorvan.h"
+#include "ZorvanTrace.h"
 
 namespace zsim
 {
@@ -211,20 +212,12 @@ short QueryLoad(SimState &st, Board &board, short *pnPercent);                  
    complete. */
 short AnswerLoad(SimState &st, Board &board, short nPercent, short *pnPercent);
 
-/* Trace.cpp: one line per driver call, built only when tracing is on. */
-struct TraceLine
-{
-    bool bOn = false;
-    std::string sArgs;
-    std::string sOuts;
-};
-void TraceInt(TraceLine &line, const char *szName, long long llValue);
-void TraceWordIn(TraceLine &line, const char *szName, const uint32_t *pdwData);
-void TracePointer(TraceLine &line, const char *szName, const void *p, const char *szShown);
-void TraceText(TraceLine &line, const char *szName, const char *szText);
-/* Out-arguments, shown after the arrow only when written. */
-void TraceOutInt(TraceLine &line, const char *szName, long long llValue);
-void TraceOutText(TraceLine &line, const char *szName, const char *szText);
+/* Trace.cpp: one line per driver call, built only when tracing is on,
+   formatted as ZorvanTrace.h says. */
+using ztrace::FormatTraceLine;
+using ztrace::TraceLine;
+using ztrace::TraceOutInt;
+using ztrace::TraceOutText;
 void WriteTrace(SimState &st, const char *szFunction, const TraceLine &line, const char *szEnd);
 /* A line for a call whose own line could not be built; allocates nothing. */
 void WriteTraceUnbuilt(SimState &st, const char *szFunction, short nStatus) noexcept;
