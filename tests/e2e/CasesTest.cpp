@@ -1,7 +1,9 @@
 /*
  * CasesTest.cpp - runs every case of the *.test files: the program as a
  * process against the simulated board or the fake driver, judged on
- * its exit code, standard output, boxes and driver calls.
+ * its exit code, standard output, boxes and driver calls. Built a second
+ * time with ZORVAN_CASES_TRACED, it runs them through the tracing
+ * library, whose trace must match the simulated board's own.
  */
 #include <gtest/gtest.h>
 
@@ -38,12 +40,21 @@ TEST_P(FromFile, EndsAsItsCaseSays)
     ExpectSignal(c.nSignal);
     const bool bFake = c.sDriver == "fake";
     RunResult result;
+#ifdef ZORVAN_CASES_TRACED
+    /* The same case through the tracing library: it changes nothing of
+       the run. */
+    if (bFake)
+        GTEST_SKIP() << "the fake driver's cases are not run through the tracing library";
+    result =
+        RunTraced(c.sDriver == "maker" ? ZORVAN_MAKER_STANDIN_DIR : "", c.asArgs, c.asEnv, options);
+#else
     if (c.sDriver == "maker")
         result = RunMaker(ZORVAN_MAKER_STANDIN_DIR, c.asArgs, c.asEnv, options);
     else if (bFake)
         result = RunFake(c.asArgs, c.asEnv, options);
     else
         result = RunSim(c.asArgs, c.asEnv, options);
+#endif
 
     if (c.nSignal == 0)
     {
@@ -59,6 +70,24 @@ TEST_P(FromFile, EndsAsItsCaseSays)
        found its way into the driver's files, whatever became of stdout. */
     for (const std::string &sLine : Trace())
         EXPECT_EQ(sLine.rfind("Zorvan", 0), 0u) << c.sWhere << ": " << sLine;
+#ifdef ZORVAN_CASES_TRACED
+    /* The tracing library starts at the first call, saying which library
+       it passes the calls to. Each of its lines is its own, a callback's
+       or a call's; the calls are the simulated board's own, where it ran
+       (a run without calls traces nothing). */
+    std::vector<std::string> asTraced = Traced();
+    if (!asTraced.empty())
+    {
+        EXPECT_NE(asTraced.front().find("calls go to"), std::string::npos) << asTraced.front();
+    }
+    for (const std::string &sLine : TracedCalls(asTraced))
+        EXPECT_EQ(sLine.rfind("Zorvan", 0), 0u) << c.sWhere << ": " << sLine;
+    if (c.sDriver == "simulated")
+    {
+        std::string sWhy = MatchTracedCalls(asTraced, Trace());
+        EXPECT_TRUE(sWhy.empty()) << c.sWhere << ": " << sWhy;
+    }
+#endif
     if (c.bCheckCalls)
     {
         std::string sWhy = MatchCalls(bFake ? Record() : Trace(), c.asCalls);

@@ -12,6 +12,8 @@
 
 /* Paths that CMake hands to the tests. */
 extern const char *const g_szProgram;
+/* The launcher that runs the program with the tracing library in front. */
+extern const char *const g_szTracedLauncher;
 extern const char *const g_szFakeDriverDir;
 extern const char *const g_szSamplesDir;
 /* The *.test files and the golden usage text. */
@@ -118,6 +120,18 @@ typedef std::string ExpectedCall;
  */
 std::string MatchCalls(const std::vector<std::string> &asLines,
                        const std::vector<ExpectedCall> &asExpected);
+
+/* The driver calls of a tracing library's trace: its lines without their
+   suffix (the last " [...]"), leaving out its own lines ("# ...") and
+   its callback lines ("Callback(...)"). */
+std::vector<std::string> TracedCalls(const std::vector<std::string> &asTraced);
+
+/* Empty when the traced calls are the simulated board's own trace of the
+   same run, call for call: the function and every input value, the
+   status, and, for a call that succeeded, every out-value; otherwise a
+   text that says where they part. */
+std::string MatchTracedCalls(const std::vector<std::string> &asTraced,
+                             const std::vector<std::string> &asTrace);
 
 /* One message box as the terminal stand-in writes it. */
 std::string Box(const std::string &sText);

@@ -55,6 +55,21 @@ class ProgramTest : public ::testing::Test
         return Checked(RunProgram(asArgs, asEnv, options));
     }
 
+    /* Through the tracing library's launcher, in front of the library the
+       program would use otherwise: the simulated board, or the stand-in
+       in sDir (see RunMaker). The simulated board traces every call too. */
+    RunResult RunTraced(const std::string &sDir, const std::vector<std::string> &asArgs,
+                        const std::vector<std::string> &asControls = {},
+                        const RunOptions &options = RunOptions())
+    {
+        std::vector<std::string> asEnv = asControls;
+        if (!sDir.empty())
+            asEnv.push_back("LD_LIBRARY_PATH=" + sDir);
+        asEnv.push_back("ZORVAN_SIM_TRACE=" + TraceFile());
+        asEnv.push_back("ZORVAN_TRACE_FILE=" + TracedFile());
+        return Checked(RunCommand(g_szTracedLauncher, asArgs, asEnv, options));
+    }
+
     std::string TraceFile() const
     {
         return m_dir.File("trace.txt");
@@ -62,6 +77,14 @@ class ProgramTest : public ::testing::Test
     std::string RecordFile() const
     {
         return m_dir.File("record.txt");
+    }
+    std::string TracedFile() const
+    {
+        return m_dir.File("traced.txt");
+    }
+    std::vector<std::string> Traced() const
+    {
+        return ReadLines(TracedFile());
     }
     std::vector<std::string> Trace() const
     {
