@@ -113,12 +113,14 @@ std::vector<char *> PointerVector(std::vector<std::string> &asTexts)
         break;
     }
     }
-    if (options.nAddressSpaceLimit != 0)
+    const std::pair<int, unsigned long long> aLimits[] = {{RLIMIT_AS, options.nAddressSpaceLimit},
+                                                          {RLIMIT_FSIZE, options.nFileSizeLimit}};
+    for (const auto &limit : aLimits)
     {
-        struct rlimit limit;
-        limit.rlim_cur = options.nAddressSpaceLimit;
-        limit.rlim_max = options.nAddressSpaceLimit;
-        if (setrlimit(RLIMIT_AS, &limit) != 0)
+        struct rlimit value;
+        value.rlim_cur = limit.second;
+        value.rlim_max = limit.second;
+        if (limit.second != 0 && setrlimit(limit.first, &value) != 0)
             _exit(126);
     }
     if (options.nUser >= 0 && (setgroups(0, nullptr) != 0 || setgid((gid_t)options.nUser) != 0 ||

@@ -52,6 +52,8 @@ struct RunOptions
     int nTimeoutMs = 30000;
     /* 0: no limit. */
     unsigned long long nAddressSpaceLimit = 0;
+    /* 0: no limit; else the largest file the child may write, in bytes. */
+    unsigned long long nFileSizeLimit = 0;
     StdoutTarget stdoutTo = STDOUT_PIPE;
     TerminalUse terminal = TERMINAL_NONE;
     /* Typed on the terminal before the child starts. */
