@@ -14,28 +14,8 @@
 
 #include "SimInternal.h"
 
-using namespace ztrace;
-
 namespace zsim
 {
-
-const char *const g_aszFunctions[FN_COUNT] = {"ZorvanInitialize",
-                                              "ZorvanLoad",
-                                              "ZorvanLoadStatus",
-                                              "ZorvanReadRegister",
-                                              "ZorvanReadMemory",
-                                              "ZorvanWriteRegister",
-                                              "ZorvanWriteMemory",
-                                              "ZorvanWrite",
-                                              "ZorvanRead",
-                                              "ZorvanDmaTransfer",
-                                              "ZorvanGetBoardType",
-                                              "ZorvanGetBoardSummary",
-                                              "ZorvanGetErrorString",
-                                              "ZorvanSetEvent",
-                                              "ZorvanWaitOnEvent",
-                                              "ZorvanDiscardEvents",
-                                              "ZorvanSetExpansionBoardBypass"};
 
 /* Stops the event thread at process end, so that exit() never leaves it
    calling back into a program whose statics are being torn down. The

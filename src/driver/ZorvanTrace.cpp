@@ -9,6 +9,24 @@
 namespace ztrace
 {
 
+const char *const g_aszFunctions[FN_COUNT] = {"ZorvanInitialize",
+                                              "ZorvanLoad",
+                                              "ZorvanLoadStatus",
+                                              "ZorvanReadRegister",
+                                              "ZorvanReadMemory",
+                                              "ZorvanWriteRegister",
+                                              "ZorvanWriteMemory",
+                                              "ZorvanWrite",
+                                              "ZorvanRead",
+                                              "ZorvanDmaTransfer",
+                                              "ZorvanGetBoardType",
+                                              "ZorvanGetBoardSummary",
+                                              "ZorvanGetErrorString",
+                                              "ZorvanSetEvent",
+                                              "ZorvanWaitOnEvent",
+                                              "ZorvanDiscardEvents",
+                                              "ZorvanSetExpansionBoardBypass"};
+
 static void Append(std::string &s, const std::string &sItem)
 {
     if (!s.empty())

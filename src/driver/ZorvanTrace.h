@@ -19,6 +19,30 @@
 namespace ztrace
 {
 
+/* The driver functions, in the header's order, and their names. */
+enum FUNCTION
+{
+    FN_INITIALIZE,
+    FN_LOAD,
+    FN_LOAD_STATUS,
+    FN_READ_REGISTER,
+    FN_READ_MEMORY,
+    FN_WRITE_REGISTER,
+    FN_WRITE_MEMORY,
+    FN_WRITE,
+    FN_READ,
+    FN_DMA_TRANSFER,
+    FN_GET_BOARD_TYPE,
+    FN_GET_BOARD_SUMMARY,
+    FN_GET_ERROR_STRING,
+    FN_SET_EVENT,
+    FN_WAIT_ON_EVENT,
+    FN_DISCARD_EVENTS,
+    FN_SET_BYPASS,
+    FN_COUNT
+};
+extern const char *const g_aszFunctions[FN_COUNT];
+
 /* One line, built only when tracing is on. */
 struct TraceLine
 {

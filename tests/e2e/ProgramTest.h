@@ -48,11 +48,7 @@ class ProgramTest : public ::testing::Test
                        const std::vector<std::string> &asControls = {},
                        const RunOptions &options = RunOptions())
     {
-        std::vector<std::string> asEnv = asControls;
-        if (!sDir.empty())
-            asEnv.push_back("LD_LIBRARY_PATH=" + sDir);
-        asEnv.push_back("ZORVAN_SIM_TRACE=" + TraceFile());
-        return Checked(RunProgram(asArgs, asEnv, options));
+        return Checked(RunProgram(asArgs, LibraryEnv(sDir, asControls), options));
     }
 
     /* Through the tracing library's launcher, in front of the library the
@@ -62,10 +58,7 @@ class ProgramTest : public ::testing::Test
                         const std::vector<std::string> &asControls = {},
                         const RunOptions &options = RunOptions())
     {
-        std::vector<std::string> asEnv = asControls;
-        if (!sDir.empty())
-            asEnv.push_back("LD_LIBRARY_PATH=" + sDir);
-        asEnv.push_back("ZORVAN_SIM_TRACE=" + TraceFile());
+        std::vector<std::string> asEnv = LibraryEnv(sDir, asControls);
         asEnv.push_back("ZORVAN_TRACE_FILE=" + TracedFile());
         return Checked(RunCommand(g_szTracedLauncher, asArgs, asEnv, options));
     }
@@ -105,6 +98,18 @@ class ProgramTest : public ::testing::Test
     }
 
   private:
+    /* The controls, the library folder sDir (if any) in LD_LIBRARY_PATH,
+       and the simulated board's trace. */
+    std::vector<std::string> LibraryEnv(const std::string &sDir,
+                                        const std::vector<std::string> &asControls) const
+    {
+        std::vector<std::string> asEnv = asControls;
+        if (!sDir.empty())
+            asEnv.push_back("LD_LIBRARY_PATH=" + sDir);
+        asEnv.push_back("ZORVAN_SIM_TRACE=" + TraceFile());
+        return asEnv;
+    }
+
     /* Every run must end by itself, with an exit code unless a signal is
        expected: no crash, no hang. */
     RunResult Checked(const RunResult &result) const
