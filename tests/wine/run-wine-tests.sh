@@ -738,7 +738,8 @@ check_traced()
 check_traced
 
 # cmake --install splits bin/ the same way: no ZORVAN.dll beside the
-# program, the simulated board beside a copy of it in bin/simulated/.
+# program, the simulated board beside a copy of it in bin/simulated/, the
+# tracing library beside another in bin/traced/.
 check_install()
 {
     local szPrefix="$WORK_DIR/install" aProblems=() szFile
@@ -747,12 +748,13 @@ check_install()
         return
     fi
     for szFile in bin/ZorvanExampleC.exe bin/simulated/ZorvanExampleC.exe bin/simulated/ZORVAN.dll \
-        bin/simulated/ZorvanSimChassis.exe; do
+        bin/simulated/ZorvanSimChassis.exe bin/traced/ZorvanExampleC.exe bin/traced/ZORVAN.dll; do
         [ -f "$szPrefix/$szFile" ] || aProblems+=("no $szFile")
     done
-    szFile=$(cd "$szPrefix" && find . -iname zorvan.dll ! -path ./bin/simulated/ZORVAN.dll)
-    [ -z "$szFile" ] || aProblems+=("a ZORVAN.dll outside bin/simulated/: $szFile")
-    verdict "install: bin/ZorvanExampleC.exe without ZORVAN.dll, the simulated board in bin/simulated/" \
+    szFile=$(cd "$szPrefix" && find . -iname zorvan.dll ! -path ./bin/simulated/ZORVAN.dll \
+        ! -path ./bin/traced/ZORVAN.dll)
+    [ -z "$szFile" ] || aProblems+=("a ZORVAN.dll outside bin/simulated/ and bin/traced/: $szFile")
+    verdict "install: bin/ZorvanExampleC.exe without ZORVAN.dll, the simulated board in bin/simulated/, the tracing library in bin/traced/" \
         "${aProblems[@]}"
 }
 check_install
