@@ -22,7 +22,9 @@ enum
     EXIT_LOAD_INCOMPLETE = 4, /* a configuration load never reached 100 percent */
     EXIT_NO_MEMORY = 5,       /* the DMA test buffers could not be allocated */
     EXIT_EVENTS_MISSING = 6,  /* INTERRUPT counted fewer events than it set out to */
-    EXIT_OUTPUT_LOST = 7      /* standard output could not be written */
+    EXIT_OUTPUT_LOST = 7,     /* standard output could not be written */
+    EXIT_CALL_CONVENTION = 8, /* 32-bit Windows: ZORVAN.dll has the other calling convention */
+    EXIT_NO_DRIVER = 127      /* Windows: no ZORVAN.dll (on Linux the loader ends with 127) */
 };
 
 /* A beep and a modal box with szText; returns once the box is dismissed. */

@@ -212,7 +212,7 @@ int main(int argc, char *argv[])
        operation's own calls report their failures. */
     short nHandle = 0;
     short nStatus = 0;
-    ZorvanInitialize(nSlot, &nHandle, &nStatus);
+    OpenBoard(nSlot, &nHandle, &nStatus);
 
     if (pKeyword == NULL)
     {
