@@ -58,8 +58,7 @@ class ProgramTest : public ::testing::Test
         asEnv.push_back("ZORVAN_SIM_TRACE=" + TraceFile());
         std::error_code error;
         std::filesystem::path library = DriverLibraryOf(asEnv);
-        if (library.empty() ||
-            !std::filesystem::equivalent(library.parent_path(), sDir, error))
+        if (library.empty() || !std::filesystem::equivalent(library.parent_path(), sDir, error))
         {
             ADD_FAILURE() << "not run: the program would take its ZORVAN library from \""
                           << library.string() << "\", not from " << sDir;
