@@ -54,6 +54,11 @@ void CheckStatus(short nStatus);
    than returning from main. */
 [[noreturn]] void EndProcess(int nExitCode);
 
+/* Flushes standard output; the reason of the first flush that fails is
+   kept for FinishOutput. Every line printed during a run is flushed with
+   it. */
+void FlushOutput();
+
 /* Flushes standard output and checks that nothing written to it was lost.
    If some was, says why on standard error, and turns the exit code 0 into
    EXIT_OUTPUT_LOST; any other exit code names the failure that came first
