@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "Expected.h"
@@ -40,25 +42,39 @@ class ProgramTest : public ::testing::Test
         return Checked(RunProgram(asArgs, asEnv, options));
     }
 
-    /* Against the stand-in for the maker's library: the one in sDir
-       through LD_LIBRARY_PATH, or, sDir being empty, the library the
-       program was linked with. The simulated board's trace is set, to show
-       that it stays empty. */
+    /* Against the project's stand-in for the maker's library in sDir,
+       through LD_LIBRARY_PATH, whatever library the program was linked
+       with. The loader is asked first where the library would come from:
+       a run that would reach any other file (the maker's library, say,
+       when the stand-in lacks the name that the program needs) is not
+       made. The simulated board's trace is set, to show that it stays
+       empty. */
     RunResult RunMaker(const std::string &sDir, const std::vector<std::string> &asArgs,
                        const std::vector<std::string> &asControls = {},
                        const RunOptions &options = RunOptions())
     {
-        return Checked(RunProgram(asArgs, LibraryEnv(sDir, asControls), options));
+        std::vector<std::string> asEnv = asControls;
+        asEnv.push_back("LD_LIBRARY_PATH=" + sDir);
+        asEnv.push_back("ZORVAN_SIM_TRACE=" + TraceFile());
+        if (!TakesLibraryFrom(asEnv, sDir))
+            return RunResult();
+        return Checked(RunProgram(asArgs, asEnv, options));
     }
 
     /* Through the tracing library's launcher, in front of the library the
        program would use otherwise: the simulated board, or the stand-in
-       in sDir (see RunMaker). The simulated board traces every call too. */
+       in sDir, asked for as RunMaker does. The simulated board traces
+       every call too. */
     RunResult RunTraced(const std::string &sDir, const std::vector<std::string> &asArgs,
                         const std::vector<std::string> &asControls = {},
                         const RunOptions &options = RunOptions())
     {
-        std::vector<std::string> asEnv = LibraryEnv(sDir, asControls);
+        std::vector<std::string> asEnv = asControls;
+        if (!sDir.empty())
+            asEnv.push_back("LD_LIBRARY_PATH=" + sDir);
+        asEnv.push_back("ZORVAN_SIM_TRACE=" + TraceFile());
+        if (!sDir.empty() && !TakesLibraryFrom(asEnv, sDir))
+            return RunResult();
         asEnv.push_back("ZORVAN_TRACE_FILE=" + TracedFile());
         return Checked(RunCommand(g_szTracedLauncher, asArgs, asEnv, options));
     }
@@ -98,16 +114,19 @@ class ProgramTest : public ::testing::Test
     }
 
   private:
-    /* The controls, the library folder sDir (if any) in LD_LIBRARY_PATH,
-       and the simulated board's trace. */
-    std::vector<std::string> LibraryEnv(const std::string &sDir,
-                                        const std::vector<std::string> &asControls) const
+    /* Whether a run with asEnv takes its ZORVAN library from sDir, as the
+       loader says; a failure of the test when not. */
+    static bool TakesLibraryFrom(const std::vector<std::string> &asEnv, const std::string &sDir)
     {
-        std::vector<std::string> asEnv = asControls;
-        if (!sDir.empty())
-            asEnv.push_back("LD_LIBRARY_PATH=" + sDir);
-        asEnv.push_back("ZORVAN_SIM_TRACE=" + TraceFile());
-        return asEnv;
+        std::error_code error;
+        std::filesystem::path library = DriverLibraryOf(asEnv);
+        if (library.empty() || !std::filesystem::equivalent(library.parent_path(), sDir, error))
+        {
+            ADD_FAILURE() << "not run: the program would take its ZORVAN library from \""
+                          << library.string() << "\", not from " << sDir;
+            return false;
+        }
+        return true;
     }
 
     /* Every run must end by itself, with an exit code unless a signal is
