@@ -268,7 +268,6 @@ bool ReadBoardState(const ChassisStore &store, int nSlot, int nModel, BoardState
     if (!store.bKept)
         return true;
     FileLock lock;
-    std::string sWhy;
     if (!LockStateFile(store.folder, LockName(nSlot), false, &lock, psProblem))
         return false;
     bool bRead = ReadLocked(store, nSlot, nModel, pState, psProblem);
