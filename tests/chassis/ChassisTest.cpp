@@ -519,6 +519,12 @@ TEST_F(DefaultFolder, RefusedWithOneWarningAndAFreshChassis)
                 asEnv[0] = "ZORVAN_SIM_STATE=" + sPath;
             RunOptions options;
             options.nUser = c.nUser;
+            /* Without arguments: the usage text, exit code 1, once it starts. */
+            if (c.nUser >= 0 && RunProgram({}, asEnv, options).nExitCode != 1)
+            {
+                std::cout << "[ SKIPPED  ] user " << c.nUser << " cannot reach the build tree\n";
+                continue;
+            }
             std::string sReason =
                 std::string(bDefault ? "" : "that ZORVAN_SIM_STATE names ") + c.sWhy + ": " +
                 sPath + "; remedy: " +
@@ -599,16 +605,37 @@ TEST_F(DefaultFolder, UnusableRuntimeFolderFallsBackWithOneWarning)
 }
 
 /* Read-only to the run, though its own: as root the run goes on as
-   another user, since root may write anywhere. The driver calls still
+   another user, since root may write anywhere. That user may not reach the
+   build tree (a clone in a folder that only root can enter): the program,
+   the simulated board beside it and the sample are copied into the
+   scratch folder first, in the build tree's layout, and run from there.
+   The driver calls still
    succeed. */
 TEST_F(Chassis, FolderThatCannotBeWritten)
 {
     RunOptions options;
+    std::string sProgram = g_szProgram;
+    std::string sSample = Sample(SVF.c_str());
     ASSERT_EQ(mkdir(sFolder.c_str(), 0700), 0);
     if (getuid() == 0)
     {
         options.nUser = NOBODY;
-        ASSERT_EQ(chmod(scratch.Path().c_str(), 0755), 0);
+        namespace fs = std::filesystem;
+        fs::path built(g_szProgram);
+        fs::path library = built.parent_path() / ".." / "lib" / "libZORVAN.so";
+        fs::create_directories(scratch.File("bin"));
+        fs::create_directories(scratch.File("lib"));
+        sProgram = scratch.File("bin/") + built.filename().string();
+        sSample = scratch.File(SVF);
+        fs::copy_file(built, sProgram);
+        fs::copy_file(library, scratch.File("lib/libZORVAN.so"));
+        fs::copy_file(Sample(SVF.c_str()), sSample);
+        for (const char *szPath : {"", "bin", "lib", "chassis"})
+            ASSERT_EQ(chmod(scratch.File(szPath).c_str(), 0755), 0) << szPath;
+        /* Without arguments: the usage text, exit code 1, once it starts. */
+        if (RunCommand(sProgram, {}, Env(), options).nExitCode != 1)
+            GTEST_SKIP() << "user " << NOBODY << " cannot run a program in " << scratch.Path()
+                         << " (the temporary folder is closed to that user)";
         ASSERT_EQ(chown(sFolder.c_str(), NOBODY, NOBODY), 0);
     }
     ASSERT_EQ(chmod(sFolder.c_str(), 0500), 0);
@@ -617,12 +644,12 @@ TEST_F(Chassis, FolderThatCannotBeWritten)
                            "on: cannot open the lock file slot-7.lock: Permission denied; chassis "
                            "folder " +
                            sFolder + "; remedy: ZORVAN_SIM_STATE=none runs without keeping it\n";
-    RunResult load = Run({"7", "LOAD_VOLATILE", Sample(SVF.c_str())}, {}, options);
+    RunResult load = RunCommand(sProgram, {"7", "LOAD_VOLATILE", sSample}, Env(), options);
     EXPECT_EQ(load.nExitCode, 0);
     EXPECT_EQ(load.sOut, "FPGA Done (Status=0)\r\n");
     EXPECT_EQ(load.sErr, sWarning) << "one warning for the load's two changes";
 
-    RunResult summary = Run({"7", "SUM"}, {}, options);
+    RunResult summary = RunCommand(sProgram, {"7", "SUM"}, Env(), options);
     EXPECT_EQ(summary.nExitCode, 0);
     EXPECT_EQ(summary.sErr, "") << "reading an unwritable folder is no fault";
     EXPECT_EQ(KeptPart(summary), Kept("", "", "0x00"));
