@@ -625,11 +625,19 @@ TEST(SimWarnings, LongNamesGiveWayNotTheReason)
    library's refused writes (a trace line, the warnings about it) left
    the process alive, its dispositions and signal mask as they were, and
    a SIGPIPE of the program's own pending. */
+/* The child ran the fixture's set-up, not its tear-down. */
+[[noreturn]] void EndChild(const std::string &sDir, int nCode)
+{
+    std::error_code ec;
+    std::filesystem::remove_all(sDir, ec);
+    _exit(nCode);
+}
+
 [[noreturn]] void WritesRefusedWithSignalsAtTheirDefaults(const std::string &sDir)
 {
     int afd[2];
     if (pipe(afd) != 0 || dup2(afd[1], 2) < 0)
-        _exit(10);
+        EndChild(sDir, 10);
     close(afd[0]);
     close(afd[1]);
     struct rlimit limit = {0, 0};
@@ -642,7 +650,7 @@ TEST(SimWarnings, LongNamesGiveWayNotTheReason)
     short nHandle = 0, nStatus = -99;
     ZorvanInitialize(7, &nHandle, &nStatus); /* EFBIG, then EPIPE for its warning */
     if (nStatus != 0)
-        _exit(11);
+        EndChild(sDir, 11);
     pthread_sigmask(SIG_SETMASK, nullptr, &after);
     sigpending(&pending);
     for (int nSignal : {SIGPIPE, SIGXFSZ})
@@ -652,7 +660,7 @@ TEST(SimWarnings, LongNamesGiveWayNotTheReason)
         if (action.sa_handler != SIG_DFL ||
             sigismember(&before, nSignal) != sigismember(&after, nSignal) ||
             sigismember(&pending, nSignal))
-            _exit(12);
+            EndChild(sDir, 12);
     }
 
     /* One the program raised itself while it held SIGPIPE back. */
@@ -664,7 +672,7 @@ TEST(SimWarnings, LongNamesGiveWayNotTheReason)
     setenv("ZORVAN_SIM_TRACE", (sDir + "/no/such/trace.log").c_str(), 1);
     SimResetForTests(); /* its warning meets EPIPE */
     sigpending(&pending);
-    _exit(sigismember(&pending, SIGPIPE) ? 0 : 13);
+    EndChild(sDir, sigismember(&pending, SIGPIPE) ? 0 : 13);
 }
 
 TEST_F(SimFiles, RefusedWritesNeverEndTheProcess)
