@@ -4,7 +4,6 @@
  * one warning line on stderr; the board then behaves as if it were unset.
  */
 #include <errno.h>
-#include <stdarg.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -12,16 +11,6 @@
 
 namespace zsim
 {
-
-void WarnControl(const char *szFormat, ...)
-{
-    char szText[512];
-    va_list args;
-    va_start(args, szFormat);
-    vsnprintf(szText, sizeof szText, szFormat, args);
-    va_end(args);
-    fprintf(stderr, "ZORVAN sim: %s\n", szText);
-}
 
 static std::string Trim(const std::string &s)
 {

@@ -28,6 +28,7 @@
 #include "TestControls.h"
 #include "SimPlatform.h"
 #include "SimStatus.h"
+#include "Warnings.h"
 #include "Zorvan.h"
 
 namespace zsim
@@ -162,7 +163,6 @@ SimState &State();
    held). A malformed value gives one warning line and counts as unset. */
 void ReadSettings(SimState &st);
 void ReadChassisSettings(ChassisSettings *pSettings);
-void WarnControl(const char *szFormat, ...);
 const char *GetControl(const char *szName); /* null when unset or empty */
 std::vector<std::string> Split(const std::string &s, char cSeparator);
 bool ParseInteger(const std::string &sText, long long llMin, long long llMax, long long *pllValue);

@@ -11,10 +11,13 @@
 #include <stdlib.h>
 
 #ifdef _WIN32
+#include <io.h>
 #include <windows.h>
 #else
 #include <errno.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <string.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -136,6 +139,11 @@ void CloseTraceFile(TraceFile file)
     CloseHandle((HANDLE)file);
 }
 
+void WriteStandardError(const char *pData, size_t nBytes)
+{
+    _write(2, pData, (unsigned)nBytes);
+}
+
 FILE_CHECK ReadConfigurationFile(const char *szPath, uint64_t qwMaxBytes, uint64_t *pqwBytes,
                                  std::string *psReason)
 {
@@ -205,17 +213,11 @@ TraceFile OpenTraceFile(const char *szPath, std::string *psReason)
     }
     /* With standard output closed the file would get descriptor 1, and
        the program's own output would go into the trace. */
-    if (fd <= 2)
+    fd = AboveStandardStreams(fd);
+    if (fd < 0)
     {
-        int fdHigh = fcntl(fd, F_DUPFD_CLOEXEC, 3);
-        int nError = errno;
-        close(fd);
-        if (fdHigh < 0)
-        {
-            *psReason = strerror(nError);
-            return NO_TRACE_FILE;
-        }
-        fd = fdHigh;
+        *psReason = strerror(errno);
+        return NO_TRACE_FILE;
     }
     int nFlags = fcntl(fd, F_GETFL);
     if (nFlags >= 0)
@@ -227,7 +229,7 @@ bool WriteTraceFile(TraceFile file, const char *pData, size_t nBytes, std::strin
 {
     while (nBytes > 0)
     {
-        ssize_t nWritten = write((int)file, pData, nBytes);
+        long nWritten = WriteHoldingSignals((int)file, pData, nBytes);
         if (nWritten < 0 && errno == EINTR)
             continue;
         if (nWritten <= 0)
@@ -248,8 +250,69 @@ void CloseTraceFile(TraceFile file)
     close((int)file);
 }
 
-static const char *FileKind(mode_t nMode)
+int AboveStandardStreams(int fd)
 {
+    if (fd < 0 || fd > 2)
+        return fd;
+    int fdHigh = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    int nError = errno;
+    close(fd);
+    errno = nError;
+    return fdHigh;
+}
+
+long WriteHoldingSignals(int fd, const void *pData, size_t nBytes)
+{
+    sigset_t held, previous, before;
+    sigemptyset(&held);
+    sigaddset(&held, SIGPIPE);
+    sigaddset(&held, SIGXFSZ);
+    if (pthread_sigmask(SIG_BLOCK, &held, &previous) != 0)
+        return write(fd, pData, nBytes);
+    sigpending(&before);
+    ssize_t nWritten = write(fd, pData, nBytes);
+    int nError = errno;
+    if (nWritten < 0 && (nError == EPIPE || nError == EFBIG))
+    {
+        /* Only a signal that this write raised: one that was pending
+           already belongs to the program. */
+        sigset_t after;
+        sigpending(&after);
+        for (int nSignal : {SIGPIPE, SIGXFSZ})
+            if (sigismember(&after, nSignal) && !sigismember(&before, nSignal))
+            {
+                sigset_t one;
+                sigemptyset(&one);
+                sigaddset(&one, nSignal);
+                struct timespec none = {0, 0};
+                while (sigtimedwait(&one, nullptr, &none) < 0 && errno == EINTR)
+                {
+                }
+            }
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    errno = nError;
+    return (long)nWritten;
+}
+
+void WriteStandardError(const char *pData, size_t nBytes)
+{
+    while (nBytes > 0)
+    {
+        long nWritten = WriteHoldingSignals(2, pData, nBytes);
+        if (nWritten < 0 && errno == EINTR)
+            continue;
+        if (nWritten <= 0)
+            return;
+        pData += nWritten;
+        nBytes -= (size_t)nWritten;
+    }
+}
+
+const char *FileKind(mode_t nMode)
+{
+    if (S_ISLNK(nMode))
+        return "a symbolic link";
     if (S_ISDIR(nMode))
         return "a directory";
     if (S_ISCHR(nMode))

@@ -242,7 +242,8 @@ void SetControls(Input &in)
         {
             std::error_code ec;
             std::filesystem::remove_all(g_sDir + "/state", ec);
-            std::filesystem::create_directory(g_sDir + "/state", ec);
+            /* Private, as the library takes only a folder closed to others. */
+            mkdir((g_sDir + "/state").c_str(), 0700);
             setenv("ZORVAN_SIM_STATE", (g_sDir + "/state").c_str(), 1);
         }
     }
