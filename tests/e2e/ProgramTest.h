@@ -1,7 +1,8 @@
 /*
  * ProgramTest.h - the fixture of the end-to-end tests: one temporary
  * folder per test for the driver's trace, and runs of the program against
- * the simulated board or the fake driver.
+ * the simulated board, the fake driver, the awkward driver or the
+ * stand-in for the maker's library.
  */
 #ifndef ZORVAN_E2E_PROGRAM_TEST_H
 #define ZORVAN_E2E_PROGRAM_TEST_H
@@ -36,6 +37,19 @@ class ProgramTest : public ::testing::Test
         std::vector<std::string> asEnv = asControls;
         asEnv.push_back(std::string("LD_LIBRARY_PATH=") + g_szFakeDriverDir);
         asEnv.push_back("ZORVAN_FAKE_RECORD=" + RecordFile());
+        asEnv.push_back("ZORVAN_SIM_TRACE=" + TraceFile());
+        return Checked(RunProgram(asArgs, asEnv, options));
+    }
+
+    /* Against the awkward driver (tests/awkward_driver/), swapped in by
+       LD_LIBRARY_PATH, with its record of the calls. */
+    RunResult RunAwkward(const std::vector<std::string> &asArgs,
+                         const std::vector<std::string> &asControls = {},
+                         const RunOptions &options = RunOptions())
+    {
+        std::vector<std::string> asEnv = asControls;
+        asEnv.push_back(std::string("LD_LIBRARY_PATH=") + g_szAwkwardDriverDir);
+        asEnv.push_back("ZORVAN_AWKWARD_RECORD=" + RecordFile());
         asEnv.push_back("ZORVAN_SIM_TRACE=" + TraceFile());
         return Checked(RunProgram(asArgs, asEnv, options));
     }
