@@ -197,6 +197,26 @@ static uint32_t *Space(int nSpace, int *pnWords)
     return nSpace == 1 ? g_adwRegisters : nSpace == 2 ? g_adwMemory : NULL;
 }
 
+/* The time nMs milliseconds from now, for the condition's timed waits. */
+static void DeadlineIn(int nMs, struct timespec *pDeadline)
+{
+    clock_gettime(CLOCK_REALTIME, pDeadline);
+    pDeadline->tv_sec += nMs / 1000;
+    pDeadline->tv_nsec += (long)(nMs % 1000) * 1000000L;
+    pDeadline->tv_sec += pDeadline->tv_nsec / 1000000000L;
+    pDeadline->tv_nsec %= 1000000000L;
+}
+
+/* Tells the event thread to end; with g_lock held. Gives 1 when the
+   caller must join it, once the lock is released. */
+static int EndThread(void)
+{
+    int bJoin = g_bThreadRunning;
+    g_bThreadRunning = 0;
+    pthread_cond_broadcast(&g_changed);
+    return bJoin;
+}
+
 static void CallCallback(AWKWARD_CALLBACK pfnCallback, int nParam)
 {
     if (pfnCallback != NULL)
@@ -214,10 +234,7 @@ static void CallLate(AWKWARD_CALLBACK pfnCallback, int nParam)
     CallCallback(pfnCallback, nParam);
     pthread_mutex_lock(&g_lock);
 
-    clock_gettime(CLOCK_REALTIME, &deadline);
-    deadline.tv_nsec += AWK_LAST_CALL_MS * 1000000L;
-    deadline.tv_sec += deadline.tv_nsec / 1000000000L;
-    deadline.tv_nsec %= 1000000000L;
+    DeadlineIn(AWK_LAST_CALL_MS, &deadline);
     while (!g_bProcessEnding)
         if (pthread_cond_timedwait(&g_changed, &g_lock, &deadline) == ETIMEDOUT)
             break;
@@ -266,9 +283,7 @@ __attribute__((destructor)) static void EndEvents(void)
     int bJoin;
     pthread_mutex_lock(&g_lock);
     g_bProcessEnding = 1;
-    bJoin = g_bThreadRunning;
-    g_bThreadRunning = 0;
-    pthread_cond_broadcast(&g_changed);
+    bJoin = EndThread();
     pthread_mutex_unlock(&g_lock);
     if (bJoin)
         pthread_join(g_thread, NULL);
@@ -557,11 +572,7 @@ AWKWARD_EXPORT int ZORVAN_CALL ZorvanSetEvent(int nHandle, int nEvent, int nEnab
                 pthread_cond_wait(&g_changed, &g_lock);
         }
         else
-        {
-            bJoin = g_bThreadRunning;
-            g_bThreadRunning = 0;
-            pthread_cond_broadcast(&g_changed);
-        }
+            bJoin = EndThread();
     }
     pthread_mutex_unlock(&g_lock);
     if (bJoin)
@@ -583,11 +594,7 @@ AWKWARD_EXPORT int ZORVAN_CALL ZorvanWaitOnEvent(int nHandle, int nEvent, int nT
     {
         struct timespec deadline;
         Slowly();
-        clock_gettime(CLOCK_REALTIME, &deadline);
-        deadline.tv_sec += nTimeout / 1000;
-        deadline.tv_nsec += (long)(nTimeout % 1000) * 1000000L;
-        deadline.tv_sec += deadline.tv_nsec / 1000000000L;
-        deadline.tv_nsec %= 1000000000L;
+        DeadlineIn(nTimeout, &deadline);
         pthread_mutex_lock(&g_lock);
         while (g_nPending == 0)
             if (pthread_cond_timedwait(&g_changed, &g_lock, &deadline) == ETIMEDOUT)

@@ -34,24 +34,16 @@ class ProgramTest : public ::testing::Test
                       const std::vector<std::string> &asControls = {},
                       const RunOptions &options = RunOptions())
     {
-        std::vector<std::string> asEnv = asControls;
-        asEnv.push_back(std::string("LD_LIBRARY_PATH=") + g_szFakeDriverDir);
-        asEnv.push_back("ZORVAN_FAKE_RECORD=" + RecordFile());
-        asEnv.push_back("ZORVAN_SIM_TRACE=" + TraceFile());
-        return Checked(RunProgram(asArgs, asEnv, options));
+        return RunRecorded(g_szFakeDriverDir, "ZORVAN_FAKE_RECORD", asArgs, asControls, options);
     }
 
-    /* Against the awkward driver (tests/awkward_driver/), swapped in by
-       LD_LIBRARY_PATH, with its record of the calls. */
+    /* Against the awkward driver (tests/awkward_driver/), the same way. */
     RunResult RunAwkward(const std::vector<std::string> &asArgs,
                          const std::vector<std::string> &asControls = {},
                          const RunOptions &options = RunOptions())
     {
-        std::vector<std::string> asEnv = asControls;
-        asEnv.push_back(std::string("LD_LIBRARY_PATH=") + g_szAwkwardDriverDir);
-        asEnv.push_back("ZORVAN_AWKWARD_RECORD=" + RecordFile());
-        asEnv.push_back("ZORVAN_SIM_TRACE=" + TraceFile());
-        return Checked(RunProgram(asArgs, asEnv, options));
+        return RunRecorded(g_szAwkwardDriverDir, "ZORVAN_AWKWARD_RECORD", asArgs, asControls,
+                           options);
     }
 
     /* Against the stand-in for the maker's library: the one in sDir
@@ -96,6 +88,20 @@ class ProgramTest : public ::testing::Test
     }
 
   private:
+    /* Against the library in sDir, swapped in by LD_LIBRARY_PATH, which
+       records its calls in the record file when szRecordVariable names
+       it. */
+    RunResult RunRecorded(const std::string &sDir, const char *szRecordVariable,
+                          const std::vector<std::string> &asArgs,
+                          const std::vector<std::string> &asControls, const RunOptions &options)
+    {
+        std::vector<std::string> asEnv = asControls;
+        asEnv.push_back("LD_LIBRARY_PATH=" + sDir);
+        asEnv.push_back(std::string(szRecordVariable) + "=" + RecordFile());
+        asEnv.push_back("ZORVAN_SIM_TRACE=" + TraceFile());
+        return Checked(RunProgram(asArgs, asEnv, options));
+    }
+
     /* Every run must end by itself, with an exit code unless a signal is
        expected: no crash, no hang. */
     RunResult Checked(const RunResult &result) const
