@@ -44,7 +44,7 @@ int32_t InterruptsCounted()
 static void PrintInterrupt(uint64_t qwCounted)
 {
     printf("Interrupt received #%d\r\n", (int)(int32_t)(uint32_t)(qwCounted & COUNT_MASK));
-    fflush(stdout);
+    FlushOutput();
 }
 
 /* The main thread's count, made before the count is closed. */
