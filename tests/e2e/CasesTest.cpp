@@ -1,10 +1,13 @@
 /*
  * CasesTest.cpp - runs every case of the *.test files: the program as a
- * process against the simulated board or the fake driver, judged on
- * its exit code, standard output, boxes and driver calls.
+ * process against the simulated board, the fake driver, the awkward
+ * driver or the stand-in for the maker's library, judged on its exit
+ * code, standard output, boxes and driver calls, once or as many times as
+ * the case says.
  */
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -25,6 +28,31 @@ class FromFile : public ProgramTest, public ::testing::WithParamInterface<FileCa
 {
 };
 
+/* One run of the case: its outcome, and the calls the driver saw. */
+void ExpectRun(const FileCase &c, const RunResult &result, const std::vector<std::string> &asTrace,
+               const std::vector<std::string> &asRecord)
+{
+    if (c.nSignal == 0)
+    {
+        EXPECT_EQ(result.nExitCode, c.nExitCode) << c.sWhere;
+    }
+    EXPECT_EQ(result.sOut, c.sOut) << c.sWhere;
+    EXPECT_EQ(result.sErr, c.sErr) << c.sWhere;
+    if (c.sDriver != "simulated")
+    {
+        EXPECT_TRUE(asTrace.empty()) << "the simulated board was called: " << asTrace.front();
+    }
+    /* Every trace line is a driver call: none of the program's output
+       found its way into the driver's files, whatever became of stdout. */
+    for (const std::string &sLine : asTrace)
+        EXPECT_EQ(sLine.rfind("Zorvan", 0), 0u) << c.sWhere << ": " << sLine;
+    if (c.bCheckCalls)
+    {
+        std::string sWhy = MatchCalls(c.sDriver == "simulated" ? asTrace : asRecord, c.asCalls);
+        EXPECT_TRUE(sWhy.empty()) << c.sWhere << ": " << sWhy;
+    }
+}
+
 TEST_P(FromFile, EndsAsItsCaseSays)
 {
     const FileCase &c = GetParam();
@@ -36,33 +64,21 @@ TEST_P(FromFile, EndsAsItsCaseSays)
         options.sWorkDir = g_szSamplesDir;
     options.stdoutTo = c.stdoutTo;
     ExpectSignal(c.nSignal);
-    const bool bFake = c.sDriver == "fake";
-    RunResult result;
-    if (c.sDriver == "maker")
-        result = RunMaker(ZORVAN_MAKER_STANDIN_DIR, c.asArgs, c.asEnv, options);
-    else if (bFake)
-        result = RunFake(c.asArgs, c.asEnv, options);
-    else
-        result = RunSim(c.asArgs, c.asEnv, options);
-
-    if (c.nSignal == 0)
+    for (int nRun = 1; nRun <= c.nRuns && !HasFailure(); ++nRun)
     {
-        EXPECT_EQ(result.nExitCode, c.nExitCode) << c.sWhere;
-    }
-    EXPECT_EQ(result.sOut, c.sOut) << c.sWhere;
-    EXPECT_EQ(result.sErr, c.sErr) << c.sWhere;
-    if (c.sDriver != "simulated")
-    {
-        EXPECT_TRUE(Trace().empty()) << "the simulated board was called: " << Trace().front();
-    }
-    /* Every trace line is a driver call: none of the program's output
-       found its way into the driver's files, whatever became of stdout. */
-    for (const std::string &sLine : Trace())
-        EXPECT_EQ(sLine.rfind("Zorvan", 0), 0u) << c.sWhere << ": " << sLine;
-    if (c.bCheckCalls)
-    {
-        std::string sWhy = MatchCalls(bFake ? Record() : Trace(), c.asCalls);
-        EXPECT_TRUE(sWhy.empty()) << c.sWhere << ": " << sWhy;
+        SCOPED_TRACE("run " + std::to_string(nRun) + " of " + std::to_string(c.nRuns));
+        std::remove(TraceFile().c_str());
+        std::remove(RecordFile().c_str());
+        RunResult result;
+        if (c.sDriver == "maker")
+            result = RunMaker(ZORVAN_MAKER_STANDIN_DIR, c.asArgs, c.asEnv, options);
+        else if (c.sDriver == "fake")
+            result = RunFake(c.asArgs, c.asEnv, options);
+        else if (c.sDriver == "awkward")
+            result = RunAwkward(c.asArgs, c.asEnv, options);
+        else
+            result = RunSim(c.asArgs, c.asEnv, options);
+        ExpectRun(c, result, Trace(), Record());
     }
 }
 

@@ -13,6 +13,8 @@
 /* Paths that CMake hands to the tests. */
 extern const char *const g_szProgram;
 extern const char *const g_szFakeDriverDir;
+/* The awkward driver's folder; empty in a build without it. */
+extern const char *const g_szAwkwardDriverDir;
 extern const char *const g_szSamplesDir;
 /* The *.test files and the golden usage text. */
 extern const char *const g_szCasesDir;

@@ -131,8 +131,8 @@ cp "$SRC_DIR"/sim/samples/* "$WORK_DIR"/ 2>/dev/null
 # --- cases ---------------------------------------------------------------
 # The end-to-end cases are the *.test files of tests/e2e/cases, which the
 # Linux tests read too (their format: tests/README.md). Cases against the
-# fake driver or the maker's stand-in, and those marked "windows no", are
-# left out here.
+# fake driver, the awkward driver or the maker's stand-in, and those
+# marked "windows no", are left out here.
 # Boxes are read from Wine's relay trace; exit codes: Wine hands the Unix
 # parent the low 8 bits of the Windows exit code, so status -7 reads 249
 # here as on Linux.
@@ -209,6 +209,8 @@ read_cases()
             CASE_ENV+=("$szText")
             ;;
         exit) CASE_EXIT=$szRest ;;
+        # One run here: the repeated runs are for the Linux tests' races.
+        runs) ;;
         out | call) expect "$szWord" "$szRest" ;;
         box)
             printf -v szText '%b' "$szRest"
