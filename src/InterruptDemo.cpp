@@ -29,7 +29,7 @@ static void CountInterrupt()
 {
     int32_t nCount = nInterruptCount.fetch_add(1) + 1;
     printf("Interrupt received #%d\r\n", (int)nCount);
-    fflush(stdout);
+    FlushOutput();
 }
 
 int ZORVAN_CALL InterruptCallback(int /*nArg1*/, int /*nArg2*/, int /*nArg3*/)

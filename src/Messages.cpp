@@ -6,9 +6,6 @@
 
 #include <ctype.h>
 #include <stdio.h>
-#include <string.h>
-
-#include <cerrno>
 
 #include "Zorvan.h"
 #include "platform/Platform.h"
@@ -105,24 +102,6 @@ void CheckStatus(short nStatus)
     DisplayMsg(szError);
     DisplayMsg(g_szAborting);
     EndProcess(ExitCodeFromStatus(nStatus));
-}
-
-int FinishOutput(int nExitCode)
-{
-    /* A failed write drops what was buffered and leaves the stream's error
-       flag set, so a line lost earlier (a progress line, or one that the
-       interrupt callback printed) shows here too. Its cause is nearly
-       always still there, and the last flush names it. */
-    errno = 0;
-    bool bFlushed = fflush(stdout) == 0;
-    int nError = errno;
-    if (bFlushed && !ferror(stdout))
-        return nExitCode;
-
-    fprintf(stderr, "ZorvanExampleC: cannot write standard output: %s\n",
-            !bFlushed && nError != 0 ? strerror(nError) : "an earlier write failed");
-    fflush(stderr);
-    return nExitCode == 0 ? EXIT_OUTPUT_LOST : nExitCode;
 }
 
 void __sleep(unsigned int nMilliseconds)

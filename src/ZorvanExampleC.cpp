@@ -156,12 +156,24 @@ static const char SLOT_EXPECTED[] =
     RefuseCommandLine(szWhy);
 }
 
+/* What a user types to ask for the usage text. */
+static bool IsHelpRequest(const char *szArgument)
+{
+#if defined(_WIN32)
+    if (strcmp(szArgument, "/?") == 0)
+        return true;
+#endif
+    return strcmp(szArgument, "--help") == 0 || strcmp(szArgument, "-h") == 0;
+}
+
 int main(int argc, char *argv[])
 {
     short nPercent = 0;
     PrepareStandardOutput();
 
-    if (argc <= 1)
+    /* Help asked for, as the only argument, is the usage text alone; with
+       more arguments the first one is read as the slot it stands for. */
+    if (argc <= 1 || (argc == 2 && IsHelpRequest(argv[1])))
         DisplayUsage();
     if (argc == 2)
     {
@@ -212,7 +224,7 @@ int main(int argc, char *argv[])
        operation's own calls report their failures. */
     short nHandle = 0;
     short nStatus = 0;
-    ZorvanInitialize(nSlot, &nHandle, &nStatus);
+    OpenBoard(nSlot, &nHandle, &nStatus);
 
     if (pKeyword == NULL)
     {

@@ -501,28 +501,48 @@ TEST_F(DefaultFolder, RefusedWithOneWarningAndAFreshChassis)
 }
 
 /* Read-only to the run: as root the run goes on as another user, since
-   root may write anywhere. The driver calls still succeed. */
+   root may write anywhere. That user may not reach the build tree (a clone
+   in a folder that only root can enter): the program, the simulated board
+   beside it and the sample are copied into the scratch folder first, in
+   the build tree's layout, and run from there. The driver calls still
+   succeed. */
 TEST_F(Chassis, FolderThatCannotBeWritten)
 {
     RunOptions options;
+    std::string sProgram = g_szProgram;
+    std::string sSample = Sample(SVF.c_str());
     ASSERT_EQ(mkdir(sFolder.c_str(), 0700), 0);
     if (getuid() == 0)
     {
         options.nUser = NOBODY;
-        ASSERT_EQ(chmod(scratch.Path().c_str(), 0755), 0);
-        ASSERT_EQ(chmod(sFolder.c_str(), 0755), 0);
+        namespace fs = std::filesystem;
+        fs::path built(g_szProgram);
+        fs::path library = built.parent_path() / ".." / "lib" / "libZORVAN.so";
+        fs::create_directories(scratch.File("bin"));
+        fs::create_directories(scratch.File("lib"));
+        sProgram = scratch.File("bin/") + built.filename().string();
+        sSample = scratch.File(SVF);
+        fs::copy_file(built, sProgram);
+        fs::copy_file(library, scratch.File("lib/libZORVAN.so"));
+        fs::copy_file(Sample(SVF.c_str()), sSample);
+        for (const char *szPath : {"", "bin", "lib", "chassis"})
+            ASSERT_EQ(chmod(scratch.File(szPath).c_str(), 0755), 0) << szPath;
+        /* Without arguments: the usage text, exit code 1, once it starts. */
+        if (RunCommand(sProgram, {}, Env(), options).nExitCode != 1)
+            GTEST_SKIP() << "user " << NOBODY << " cannot run a program in " << scratch.Path()
+                         << " (the temporary folder is closed to that user)";
     }
     else
         ASSERT_EQ(chmod(sFolder.c_str(), 0500), 0);
 
     std::string sWarning = "ZORVAN sim: cannot keep the state of QT720 in slot 7 in " + sFolder +
                            ": cannot open the lock file slot-7.lock: Permission denied\n";
-    RunResult load = Run({"7", "LOAD_VOLATILE", Sample(SVF.c_str())}, {}, options);
+    RunResult load = RunCommand(sProgram, {"7", "LOAD_VOLATILE", sSample}, Env(), options);
     EXPECT_EQ(load.nExitCode, 0);
     EXPECT_EQ(load.sOut, "FPGA Done (Status=0)\r\n");
     EXPECT_EQ(load.sErr, sWarning) << "one warning for the load's two changes";
 
-    RunResult summary = Run({"7", "SUM"}, {}, options);
+    RunResult summary = RunCommand(sProgram, {"7", "SUM"}, Env(), options);
     EXPECT_EQ(summary.nExitCode, 0);
     EXPECT_EQ(summary.sErr, "") << "reading an unwritable folder is no fault";
     EXPECT_EQ(KeptPart(summary), Kept("", "", "0x00"));

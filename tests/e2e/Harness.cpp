@@ -233,6 +233,25 @@ RunResult RunCommand(const std::string &sPath, const std::vector<std::string> &a
     return result;
 }
 
+std::string DriverLibraryOf(const std::vector<std::string> &asEnv)
+{
+    std::vector<std::string> asTraced = asEnv;
+    asTraced.push_back("LD_TRACE_LOADED_OBJECTS=1");
+    RunResult result = RunProgram({}, asTraced);
+    std::istringstream lines(result.sOut);
+    std::string sLine;
+    while (std::getline(lines, sLine))
+    {
+        size_t nArrow = sLine.find(" => ");
+        if (nArrow == std::string::npos || sLine.find("ZORVAN") > nArrow)
+            continue;
+        std::string sPath = sLine.substr(nArrow + 4);
+        sPath = sPath.substr(0, sPath.find(" ("));
+        return sPath == "not found" ? std::string() : sPath;
+    }
+    return std::string();
+}
+
 TempDir::TempDir()
 {
     std::string sTemplate = (std::filesystem::temp_directory_path() / "zorvan-e2e-XXXXXX").string();

@@ -71,6 +71,12 @@ RunResult RunCommand(const std::string &sPath, const std::vector<std::string> &a
                      const std::vector<std::string> &asEnv,
                      const RunOptions &options = RunOptions());
 
+/* The file the loader would take the program's ZORVAN library from, run
+   with the environment asEnv; empty when it finds none. The loader is only
+   asked (LD_TRACE_LOADED_OBJECTS): no code of the program or its libraries
+   runs. */
+std::string DriverLibraryOf(const std::vector<std::string> &asEnv);
+
 /* A fresh folder under the system's temporary folder, removed with all it
    holds when the object goes. */
 class TempDir

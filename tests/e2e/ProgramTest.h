@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "Expected.h"
@@ -40,18 +42,28 @@ class ProgramTest : public ::testing::Test
         return Checked(RunProgram(asArgs, asEnv, options));
     }
 
-    /* Against the stand-in for the maker's library: the one in sDir
-       through LD_LIBRARY_PATH, or, sDir being empty, the library the
-       program was linked with. The simulated board's trace is set, to show
-       that it stays empty. */
+    /* Against the project's stand-in for the maker's library in sDir,
+       through LD_LIBRARY_PATH, whatever library the program was linked
+       with. The loader is asked first where the library would come from:
+       a run that would reach any other file (the maker's library, say,
+       when the stand-in lacks the name that the program needs) is not
+       made. The simulated board's trace is set, to show that it stays
+       empty. */
     RunResult RunMaker(const std::string &sDir, const std::vector<std::string> &asArgs,
                        const std::vector<std::string> &asControls = {},
                        const RunOptions &options = RunOptions())
     {
         std::vector<std::string> asEnv = asControls;
-        if (!sDir.empty())
-            asEnv.push_back("LD_LIBRARY_PATH=" + sDir);
+        asEnv.push_back("LD_LIBRARY_PATH=" + sDir);
         asEnv.push_back("ZORVAN_SIM_TRACE=" + TraceFile());
+        std::error_code error;
+        std::filesystem::path library = DriverLibraryOf(asEnv);
+        if (library.empty() || !std::filesystem::equivalent(library.parent_path(), sDir, error))
+        {
+            ADD_FAILURE() << "not run: the program would take its ZORVAN library from \""
+                          << library.string() << "\", not from " << sDir;
+            return RunResult();
+        }
         return Checked(RunProgram(asArgs, asEnv, options));
     }
 
