@@ -15,8 +15,8 @@
 
 #include <string>
 
+#include "Numbers.h"
 #include "SimInternal.h"
-#include "../src/Numbers.h"
 
 using namespace zsim;
 
@@ -69,19 +69,9 @@ static int BadCommandLine(const std::string &sMessage)
     return 1;
 }
 
-/* The program's own slot forms, read by the program's own reader. */
-static bool ReadSlotArgument(const char *szSlot, int *pnSlot)
-{
-    short nSlot = 0;
-    if (ParseSlot(szSlot, &nSlot) != NUMBER_OK)
-        return false;
-    *pnSlot = nSlot;
-    return true;
-}
-
 static std::string Shown(const std::string &sFile, const char *szAbsent)
 {
-    return sFile.empty() ? szAbsent : "\"" + sFile + "\"";
+    return sFile.empty() ? szAbsent : QuotedName(sFile);
 }
 
 static int ShowStatus(const ChassisSettings &chassis, const ChassisStore &store)
@@ -134,7 +124,7 @@ static int PowerCycle(const ChassisSettings &chassis, ChassisStore &store, int n
         printf("Power-cycled %s: %s\n", sBoard.c_str(),
                state.sFpga.empty()
                    ? "no FPGA configuration"
-                   : ("FPGA configured from the EEPROM with \"" + state.sFpga + "\"").c_str());
+                   : ("FPGA configured from the EEPROM with " + QuotedName(state.sFpga)).c_str());
     }
     return 0;
 }
@@ -152,9 +142,12 @@ int main(int argc, char *argv[])
     int nSlot = -1;
     if (sCommand == "power-cycle" && argc == 3)
     {
-        if (!ReadSlotArgument(argv[2], &nSlot))
-            return BadCommandLine(std::string("\"") + argv[2] +
-                                  "\" is not a slot: decimal, 0x hex or 0 octal, 0 to 32767");
+        /* The program's own slot forms, read and refused as it does. */
+        short nRead = 0;
+        NUMBER_RESULT result = ParseSlot(argv[2], &nRead);
+        if (result != NUMBER_OK)
+            return BadCommandLine("The " + SlotRefusal(argv[2], result) + ".");
+        nSlot = nRead;
     }
     else if (sCommand != "status" && sCommand != "power-cycle" && sCommand != "reset")
         return BadCommandLine("unknown command \"" + sCommand + "\"");

@@ -102,9 +102,7 @@ int SlotOfStateFile(const std::string &sName)
     return -1;
 }
 
-/* A file name in double quotes: quote, backslash, control and non-ASCII
-   bytes as escapes, so that any name stays on its line. */
-static std::string Quote(const std::string &sName)
+std::string QuotedName(const std::string &sName)
 {
     std::string s = "\"";
     for (unsigned char c : sName)
@@ -153,8 +151,8 @@ std::string FormatBoardState(int nSlot, int nModel, const BoardState &state)
 {
     return FormatText("%s%d\nslot %d\nmodel %s\n", FORMAT_HEADER, FORMAT_VERSION, nSlot,
                       g_aModels[nModel].szName) +
-           "fpga " + (state.sFpga.empty() ? "none" : Quote(state.sFpga)) + "\neeprom " +
-           (state.sEeprom.empty() ? "empty" : Quote(state.sEeprom)) +
+           "fpga " + (state.sFpga.empty() ? "none" : QuotedName(state.sFpga)) + "\neeprom " +
+           (state.sEeprom.empty() ? "empty" : QuotedName(state.sEeprom)) +
            FormatText("\nbypass 0x%02x\n", state.byBypass);
 }
 

@@ -29,6 +29,11 @@ struct BoardState
     uint8_t byBypass = 0;
 };
 
+/* A file name in double quotes: quote, backslash, control and non-ASCII
+   bytes as escapes (\", \\, \xHH), so that any name stays on its line.
+   The state file, the summary and ZorvanSimChassis show names so. */
+std::string QuotedName(const std::string &sName);
+
 /* Switching a board on: the FPGA configures itself from the EEPROM, when
    that holds a configuration, and the banks take their default routing. */
 void PowerOn(BoardState &state);

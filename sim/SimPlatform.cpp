@@ -86,6 +86,33 @@ void FreeBoardMemory(void *pMemory, size_t qwBytes)
 
 #endif
 
+std::string FileNameOfPath(const std::string &sPath)
+{
+#ifdef _WIN32
+    size_t nSeparator = sPath.find_last_of("/\\");
+#else
+    size_t nSeparator = sPath.rfind('/');
+#endif
+    return nSeparator == std::string::npos ? sPath : sPath.substr(nSeparator + 1);
+}
+
+std::string HostVariable(const char *szName)
+{
+#ifdef _WIN32
+    std::wstring wsName = WideText(szName);
+    DWORD dwLength = GetEnvironmentVariableW(wsName.c_str(), NULL, 0);
+    if (dwLength == 0)
+        return std::string();
+    std::wstring wsValue(dwLength, L'\0');
+    dwLength = GetEnvironmentVariableW(wsName.c_str(), &wsValue[0], dwLength);
+    wsValue.resize(dwLength < wsValue.size() ? dwLength : 0);
+    return Utf8Text(wsValue.c_str());
+#else
+    const char *szValue = getenv(szName);
+    return szValue ? szValue : "";
+#endif
+}
+
 static const size_t READ_CHUNK = 1 << 16;
 
 #ifdef _WIN32
@@ -101,6 +128,26 @@ std::string SystemText(DWORD dwError)
     if (dwLength == 0)
         return "Windows error " + std::to_string((unsigned long)dwError);
     return std::string(szText, dwLength);
+}
+
+std::wstring WideText(const std::string &sText)
+{
+    int nLength = MultiByteToWideChar(CP_UTF8, 0, sText.data(), (int)sText.size(), NULL, 0);
+    std::wstring wsText(nLength > 0 ? (size_t)nLength : 0, L'\0');
+    if (nLength > 0)
+        MultiByteToWideChar(CP_UTF8, 0, sText.data(), (int)sText.size(), &wsText[0], nLength);
+    return wsText;
+}
+
+std::string Utf8Text(const wchar_t *wszText)
+{
+    int nLength = WideCharToMultiByte(CP_UTF8, 0, wszText, -1, NULL, 0, NULL, NULL);
+    if (nLength <= 1)
+        return std::string();
+    std::string sText((size_t)nLength, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wszText, -1, &sText[0], nLength, NULL, NULL);
+    sText.resize((size_t)nLength - 1);
+    return sText;
 }
 
 TraceFile OpenTraceFile(const char *szPath, std::string *psReason)

@@ -23,8 +23,20 @@ void *AllocateBoardMemory(size_t qwBytes);
 #ifdef _WIN32
 /* The system's text for a GetLastError() code, without its line end. */
 std::string SystemText(unsigned long dwError);
+/* UTF-8, the library's texts, to the wide form of the file functions and
+   back, so that no name is bound to the ANSI code page. */
+std::wstring WideText(const std::string &sText);
+std::string Utf8Text(const wchar_t *wszText);
 #endif
 void FreeBoardMemory(void *pMemory, size_t qwBytes);
+
+/* A path's last part, the file's own name: after the last '/', on
+   Windows also after the last '\\'. */
+std::string FileNameOfPath(const std::string &sPath);
+
+/* An environment variable's value, empty when it is unset; on Windows
+   read in its wide form and given as UTF-8. */
+std::string HostVariable(const char *szName);
 
 /* A file opened for appending: a POSIX descriptor (never 0 to 2) or a
    Windows handle. */

@@ -33,17 +33,43 @@ static const size_t MAX_STATE_BYTES = 1 << 16;
 
 #ifdef _WIN32
 
-static std::string PathIn(const StateFolder &folder, const std::string &sName)
+/* The wide file functions take a path past MAX_PATH (260) characters
+   when it is absolute and begins with \\?\ (\\?\UNC\ for a share). */
+static bool LongPath(const std::string &sPath, std::wstring *pwsPath, std::string *psWhy)
 {
-    return folder.sPath + "\\" + sName;
+    std::wstring wsPath = WideText(sPath);
+    DWORD dwLength = wsPath.empty() ? 0 : GetFullPathNameW(wsPath.c_str(), 0, NULL, NULL);
+    std::wstring wsFull(dwLength, L'\0');
+    if (dwLength == 0 ||
+        (dwLength = GetFullPathNameW(wsPath.c_str(), dwLength, &wsFull[0], NULL)) == 0 ||
+        dwLength >= wsFull.size())
+    {
+        *psWhy = "cannot be created: " + SystemText(GetLastError());
+        return false;
+    }
+    wsFull.resize(dwLength);
+    if (wsFull.compare(0, 4, L"\\\\?\\") == 0)
+        *pwsPath = wsFull;
+    else if (wsFull.compare(0, 2, L"\\\\") == 0)
+        *pwsPath = L"\\\\?\\UNC\\" + wsFull.substr(2);
+    else
+        *pwsPath = L"\\\\?\\" + wsFull;
+    while (pwsPath->size() > 7 && pwsPath->back() == L'\\')
+        pwsPath->pop_back();
+    return true;
+}
+
+static std::wstring PathIn(const StateFolder &folder, const std::string &sName)
+{
+    return folder.wsPath + L"\\" + WideText(sName);
 }
 
 std::string DefaultStateFolder(std::string *)
 {
-    const char *szLocal = getenv("LOCALAPPDATA");
-    if (!szLocal || !*szLocal)
+    std::string sLocal = HostVariable("LOCALAPPDATA");
+    if (sLocal.empty())
         return std::string();
-    return std::string(szLocal) + "\\ZorvanSim";
+    return sLocal + "\\ZorvanSim";
 }
 
 /* The per-user application data folder is private already; missing
@@ -52,21 +78,23 @@ bool OpenStateFolder(const std::string &sPath, bool, StateFolder *pFolder, std::
                      bool *pbChmod)
 {
     *pbChmod = false;
-    for (size_t n = 1; n <= sPath.size(); n++)
+    std::wstring wsPath;
+    if (!LongPath(sPath, &wsPath, psWhy))
+        return false;
+    /* Each missing folder after the \\?\ prefix; those above the root
+       (the drive, the server) fail harmlessly. */
+    for (size_t n = 5; n <= wsPath.size(); n++)
     {
-        if (n < sPath.size() && sPath[n] != '\\' && sPath[n] != '/')
+        if (n < wsPath.size() && wsPath[n] != L'\\')
             continue;
-        std::string sPart = sPath.substr(0, n);
-        if (sPart.size() == 2 && sPart[1] == ':')
-            continue;
-        if (!CreateDirectoryA(sPart.c_str(), NULL) && GetLastError() != ERROR_ALREADY_EXISTS &&
-            n == sPath.size())
+        if (!CreateDirectoryW(wsPath.substr(0, n).c_str(), NULL) &&
+            GetLastError() != ERROR_ALREADY_EXISTS && n == wsPath.size())
         {
             *psWhy = "cannot be created: " + SystemText(GetLastError());
             return false;
         }
     }
-    DWORD dwAttributes = GetFileAttributesA(sPath.c_str());
+    DWORD dwAttributes = GetFileAttributesW(wsPath.c_str());
     if (dwAttributes == INVALID_FILE_ATTRIBUTES)
     {
         *psWhy = "cannot be created: " + SystemText(GetLastError());
@@ -78,20 +106,22 @@ bool OpenStateFolder(const std::string &sPath, bool, StateFolder *pFolder, std::
         return false;
     }
     pFolder->sPath = sPath;
+    pFolder->wsPath = wsPath;
     return true;
 }
 
 void CloseStateFolder(StateFolder *pFolder)
 {
     pFolder->sPath.clear();
+    pFolder->wsPath.clear();
 }
 
 bool LockStateFile(const StateFolder &folder, const std::string &sName, bool bExclusive,
                    FileLock *pLock, std::string *psWhy)
 {
-    std::string sPath = PathIn(folder, sName);
+    std::wstring wsPath = PathIn(folder, sName);
     HANDLE hFile =
-        CreateFileA(sPath.c_str(), bExclusive ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ,
+        CreateFileW(wsPath.c_str(), bExclusive ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ,
                     FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
                     bExclusive ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
     if (hFile == INVALID_HANDLE_VALUE)
@@ -127,7 +157,7 @@ void UnlockStateFile(FileLock *pLock)
 int ReadStateFile(const StateFolder &folder, const std::string &sName, std::string *psText,
                   std::string *psWhy)
 {
-    HANDLE hFile = CreateFileA(PathIn(folder, sName).c_str(), GENERIC_READ, FILE_SHARE_READ, NULL,
+    HANDLE hFile = CreateFileW(PathIn(folder, sName).c_str(), GENERIC_READ, FILE_SHARE_READ, NULL,
                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
     if (hFile == INVALID_HANDLE_VALUE)
     {
@@ -158,8 +188,8 @@ bool ReplaceStateFile(const StateFolder &folder, const std::string &sName,
                       const std::string &sTempName, const std::string &sText, bool bDieBeforeRename,
                       std::string *psWhy)
 {
-    std::string sTemp = PathIn(folder, sTempName);
-    HANDLE hFile = CreateFileA(sTemp.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS,
+    std::wstring wsTemp = PathIn(folder, sTempName);
+    HANDLE hFile = CreateFileW(wsTemp.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS,
                                FILE_ATTRIBUTE_NORMAL, NULL);
     if (hFile == INVALID_HANDLE_VALUE)
     {
@@ -178,15 +208,15 @@ bool ReplaceStateFile(const StateFolder &folder, const std::string &sName,
     if (!bWritten)
     {
         *psWhy = "cannot write " + sTempName + ": " + SystemText(dwError);
-        DeleteFileA(sTemp.c_str());
+        DeleteFileW(wsTemp.c_str());
         return false;
     }
     if (bDieBeforeRename)
         TerminateProcess(GetCurrentProcess(), 137);
-    if (!MoveFileExA(sTemp.c_str(), PathIn(folder, sName).c_str(), MOVEFILE_REPLACE_EXISTING))
+    if (!MoveFileExW(wsTemp.c_str(), PathIn(folder, sName).c_str(), MOVEFILE_REPLACE_EXISTING))
     {
         *psWhy = "cannot rename " + sTempName + " to " + sName + ": " + SystemText(GetLastError());
-        DeleteFileA(sTemp.c_str());
+        DeleteFileW(wsTemp.c_str());
         return false;
     }
     return true;
@@ -194,7 +224,7 @@ bool ReplaceStateFile(const StateFolder &folder, const std::string &sName,
 
 bool RemoveStateFile(const StateFolder &folder, const std::string &sName, std::string *psWhy)
 {
-    if (DeleteFileA(PathIn(folder, sName).c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND)
+    if (DeleteFileW(PathIn(folder, sName).c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND)
         return true;
     *psWhy = "cannot remove " + sName + ": " + SystemText(GetLastError());
     return false;
@@ -203,16 +233,16 @@ bool RemoveStateFile(const StateFolder &folder, const std::string &sName, std::s
 bool ListStateFolder(const StateFolder &folder, std::vector<std::string> *pvNames,
                      std::string *psWhy)
 {
-    WIN32_FIND_DATAA find;
-    HANDLE hFind = FindFirstFileA(PathIn(folder, "*").c_str(), &find);
+    WIN32_FIND_DATAW find;
+    HANDLE hFind = FindFirstFileW(PathIn(folder, "*").c_str(), &find);
     if (hFind == INVALID_HANDLE_VALUE)
     {
         *psWhy = "cannot list it: " + SystemText(GetLastError());
         return false;
     }
     do
-        pvNames->push_back(find.cFileName);
-    while (FindNextFileA(hFind, &find));
+        pvNames->push_back(Utf8Text(find.cFileName));
+    while (FindNextFileW(hFind, &find));
     FindClose(hFind);
     return true;
 }

@@ -20,8 +20,11 @@ namespace zsim
    again; the path on Windows. */
 struct StateFolder
 {
-    std::string sPath;
+    std::string sPath; /* as named, in UTF-8 */
     int fd = -1;
+#ifdef _WIN32
+    std::wstring wsPath; /* absolute, \\?\ first: no MAX_PATH limit */
+#endif
 };
 
 /* The per-user folder used when ZORVAN_SIM_STATE is not set; empty when

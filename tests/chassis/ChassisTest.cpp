@@ -672,13 +672,6 @@ TEST_F(Chassis, CommandLine)
         {{"status", "7"}, "too many arguments for status"},
         {{"reset", "all"}, "too many arguments for reset"},
         {{"power-cycle", "7", "8"}, "too many arguments for power-cycle"},
-        {{"power-cycle", "seven"},
-         "\"seven\" is not a slot: decimal, 0x hex or 0 octal, 0 to 32767"},
-        {{"power-cycle", "7x"}, "\"7x\" is not a slot: decimal, 0x hex or 0 octal, 0 to 32767"},
-        {{"power-cycle", "-1"}, "\"-1\" is not a slot: decimal, 0x hex or 0 octal, 0 to 32767"},
-        {{"power-cycle", "32768"},
-         "\"32768\" is not a slot: decimal, 0x hex or 0 octal, 0 to 32767"},
-        {{"power-cycle", ""}, "\"\" is not a slot: decimal, 0x hex or 0 octal, 0 to 32767"},
     };
     for (const auto &c : aBad)
     {
@@ -692,6 +685,120 @@ TEST_F(Chassis, CommandLine)
     EXPECT_EQ(empty.nExitCode, 1);
     EXPECT_EQ(empty.sErr,
               "ZorvanSimChassis: no board in slot 5 (ZORVAN_SIM_BOARDS sets the chassis)\n");
+}
+
+/* A slot that the program refuses: the command and ZORVAN_SIM_BOARDS
+   refuse it in the program's words. */
+TEST_F(Chassis, SlotsAreRefusedInTheProgramsWords)
+{
+    const std::string sForms =
+        ": expected a slot number from 0 to 32767 (decimal, hexadecimal after 0x or octal after 0) "
+        "or a bus/device address as lspci shows it (BB:DD.F or 0000:BB:DD.F, function 0)";
+    const char *const szMalformed = "is not a slot number or bus/device address";
+    const char *const szNotOpenable =
+        "names a domain or function other than 0, which the driver's number has no room for";
+    struct
+    {
+        const char *szSlot, *szProblem;
+    } aCases[] = {
+        {"seven", szMalformed},          {"7x", szMalformed},        {"", szMalformed},
+        {"06:0c", szMalformed},          {"-1", "is out of range"},  {"32768", "is out of range"},
+        {"0001:06:0c.0", szNotOpenable}, {"06:0c.1", szNotOpenable},
+    };
+    std::string sUsage = Command({"--help"}).sOut;
+    for (const auto &c : aCases)
+    {
+        SCOPED_TRACE(c.szSlot);
+        std::string sRefusal =
+            "slot or address \"" + std::string(c.szSlot) + "\" " + c.szProblem + sForms;
+        RunResult program = Run({c.szSlot, "SUM"});
+        EXPECT_EQ(program.nExitCode, 1);
+        EXPECT_NE(program.sErr.find("\nThe " + sRefusal + ".\n"), std::string::npos)
+            << program.sErr;
+
+        RunResult command = Command({"power-cycle", c.szSlot});
+        EXPECT_EQ(command.nExitCode, 1);
+        EXPECT_EQ(command.sOut, "");
+        EXPECT_EQ(command.sErr, "ZorvanSimChassis: The " + sRefusal + ".\n\n" + sUsage);
+
+        std::string sEntry = std::string(c.szSlot) + "=QT720";
+        RunResult status = Command({"status"}, {"ZORVAN_SIM_BOARDS=" + sEntry});
+        EXPECT_EQ(status.nExitCode, 0);
+        EXPECT_EQ(status.sErr, "ZORVAN sim: ignoring ZORVAN_SIM_BOARDS entry \"" + sEntry +
+                                   "\": the " + sRefusal + "\n");
+    }
+}
+
+/* ZORVAN_SIM_BOARDS, the program and the command read a slot alike: 010
+   is octal, 06:0d.0 the address 0x60d. */
+TEST_F(Chassis, SlotsAreReadAsTheProgramReadsThem)
+{
+    const std::vector<std::string> asBoards = {"ZORVAN_SIM_BOARDS=010=QT410E,06:0d.0=QT410"};
+    RunClean({"010", "IOBANKBYPASS", "3"}, asBoards);
+    RunClean({"0x60d", "IOBANKBYPASS", "4"}, asBoards);
+    RunResult status = Command({"status"}, asBoards);
+    EXPECT_EQ(status.sErr, "");
+    EXPECT_NE(status.sOut.find("\nslot 8         QT410E  none                             empty  "
+                               "                          0x03\n"),
+              std::string::npos)
+        << status.sOut;
+    EXPECT_NE(status.sOut.find("\naddress 0x60d  QT410   none                             empty  "
+                               "                          0x04\n"),
+              std::string::npos)
+        << status.sOut;
+    EXPECT_EQ(Command({"power-cycle", "06:0d.0"}, asBoards).nExitCode, 0);
+    EXPECT_EQ(KeptPart(Run({"06:0d.0", "SUM"}, asBoards)), Kept("", "", "0x00"));
+    EXPECT_EQ(KeptPart(Run({"8", "SUM"}, asBoards)), Kept("", "", "0x03"));
+}
+
+/* Names that would break a line or move the cursor are shown as the
+   state file writes them; a backslash is part of a POSIX name. */
+TEST_F(Chassis, NamesAreShownEscaped)
+{
+    std::string sOdd = scratch.File("x\ny\x1b[31m.svf"),
+                sBackslash = scratch.File("design\\v2.svf");
+    for (const std::string &sPath : {sOdd, sBackslash})
+        WriteFile(sPath, "x");
+    RunClean({"7", "LOAD_VOLATILE", sOdd});
+    RunClean({"7", "LOAD_EEPROM", sBackslash});
+    const std::string sFpga = "\"x\\x0ay\\x1b[31m.svf\"", sEeprom = "\"design\\\\v2.svf\"";
+    RunResult summary = Run({"7", "SUM"});
+    EXPECT_EQ(summary.sOut, "Board Summary: Simulated QT720 (type 3) in slot 7, serial ZQ720-0007, "
+                            "1024 MiB memory, FPGA configuration " +
+                                sFpga + ", EEPROM " + sEeprom +
+                                ", I/O bank bypass 0x00.\nFPGA Done (Status=0)\r\n");
+    RunResult status = Command({"status"});
+    EXPECT_NE(status.sOut.find("\nslot 7         QT720   " + sFpga +
+                               std::string(33 - sFpga.size(), ' ') + sEeprom +
+                               std::string(33 - sEeprom.size(), ' ') + "0x00\n"),
+              std::string::npos)
+        << status.sOut;
+    EXPECT_EQ(std::count(status.sOut.begin(), status.sOut.end(), '\n'), 7) << status.sOut;
+    RunResult cycle = Command({"power-cycle", "7"});
+    EXPECT_EQ(cycle.sOut, "Power-cycled QT720 in slot 7: FPGA configured from the EEPROM with " +
+                              sEeprom + "\n");
+}
+
+/* Two names of 250 bytes and a bypass: the program's summary keeps the
+   bypass, the names give way. */
+TEST_F(Chassis, LongNamesLeaveTheSummarysFieldsWhole)
+{
+    std::string sFpga = std::string(246, 'a') + ".svf", sEeprom = std::string(246, 'b') + ".rpd";
+    WriteFile(scratch.File(sFpga), "x");
+    WriteFile(scratch.File(sEeprom), "x");
+    RunClean({"1", "LOAD_VOLATILE", scratch.File(sFpga)});
+    RunClean({"1", "LOAD_EEPROM", scratch.File(sEeprom)});
+    RunClean({"1", "IOBANKBYPASS", "0x2a"});
+    RunResult summary = Run({"1", "SUM"});
+    EXPECT_EQ(summary.nExitCode, 0);
+    std::string sLine = summary.sOut.substr(0, summary.sOut.find('\n') + 1);
+    EXPECT_EQ(sLine.size(), strlen("Board Summary: ") + 511 + strlen(".\n")) << sLine;
+    const std::string sEnd = ".rpd\", I/O bank bypass 0x2a.\n";
+    EXPECT_EQ(sLine.substr(sLine.size() - sEnd.size()), sEnd) << sLine;
+    EXPECT_NE(sLine.find(" memory, FPGA configuration \"aaaa"), std::string::npos) << sLine;
+    EXPECT_NE(sLine.find("a...a"), std::string::npos) << sLine;
+    EXPECT_NE(sLine.find("a.svf\", EEPROM \"bbbb"), std::string::npos) << sLine;
+    EXPECT_NE(sLine.find("b...b"), std::string::npos) << sLine;
 }
 
 TEST_F(Chassis, CommandShowsPowerCyclesAndResets)
