@@ -409,7 +409,7 @@ ZORVAN_API int ZORVAN_CALL ZorvanGetBoardSummary(int nHandle, char *szSummary, i
                             FormatText("Summary buffer size %d is not positive", nSize));
             SimState &st = State();
             std::string sSummary =
-                Summary(*pBoard, CurrentBoardState(st, *pBoard), ReportedType(st, *pBoard));
+                Summary(*pBoard, CurrentBoardState(st, *pBoard), ReportedType(st, *pBoard), nSize);
             lk.unlock();
             CopyText(szSummary, nSize, sSummary);
             TraceOutText(line, "szSummary", szSummary);

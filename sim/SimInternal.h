@@ -25,9 +25,11 @@
 #include <vector>
 
 #include "ChassisState.h"
+#include "Numbers.h"
 #include "TestControls.h"
 #include "SimPlatform.h"
 #include "SimStatus.h"
+#include "Warnings.h"
 #include "Zorvan.h"
 #include "ZorvanTrace.h"
 
@@ -143,10 +145,12 @@ SimState &State();
    held). A malformed value gives one warning line and counts as unset. */
 void ReadSettings(SimState &st);
 void ReadChassisSettings(ChassisSettings *pSettings);
-void WarnControl(const char *szFormat, ...);
 const char *GetControl(const char *szName); /* null when unset or empty */
 std::vector<std::string> Split(const std::string &s, char cSeparator);
 bool ParseInteger(const std::string &sText, long long llMin, long long llMax, long long *pllValue);
+/* "slot or address "SLOT" is out of range: expected ...", the words in
+   which the program refuses a slot that ParseSlot refused with result. */
+std::string SlotRefusal(const std::string &sSlot, NUMBER_RESULT result);
 
 /* Board.cpp (st.mtx held unless said otherwise) */
 std::string FormatText(const char *szFormat, ...);
@@ -160,7 +164,8 @@ Board *FindBoard(SimState &st, int nHandle);
 short EnsureMemory(Board &board);
 uint64_t MemoryBytes(const Board &board);
 void FreeAllBoards(SimState &st);
-std::string Summary(const Board &board, const BoardState &state, short nType);
+/* The summary text, made to fit nSize bytes with its NUL (see Board.cpp). */
+std::string Summary(const Board &board, const BoardState &state, short nType, int nSize);
 
 /* Design.cpp: the two spaces and the DMA engine as the user FPGA design
    serves them. Called with lk held; they may release it for the copy. */

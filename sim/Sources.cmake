@@ -14,4 +14,5 @@ set(ZORVAN_SIM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/StatePlatform.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TestControls.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TestHooks.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/Trace.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/Trace.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Warnings.cpp)

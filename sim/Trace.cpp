@@ -23,8 +23,8 @@ void WriteTrace(SimState &st, const char *szFunction, const TraceLine &line, con
     if (WriteTraceFile(st.traceFile, sLine.data(), sLine.size(), &sReason))
         return;
     /* One warning, then the run goes on untraced. */
-    WarnControl("ZORVAN_SIM_TRACE=\"%s\": cannot write to it: %s; tracing stops",
-                st.sTracePath.c_str(), sReason.c_str());
+    WarnControl("cannot write to ZORVAN_SIM_TRACE (%t), so tracing stops: %s", sReason,
+                st.sTracePath);
     CloseTraceFile(st.traceFile);
     st.traceFile = NO_TRACE_FILE;
     st.bTraceOn = false;
@@ -55,8 +55,9 @@ void OpenTrace(SimState &st, const char *szPath)
     TraceFile file = OpenTraceFile(szPath, &sReason);
     if (file == NO_TRACE_FILE)
     {
-        WarnControl("ignoring ZORVAN_SIM_TRACE=\"%s\": cannot open it for appending: %s", szPath,
-                    sReason.c_str());
+        WarnControl(
+            "cannot open ZORVAN_SIM_TRACE for appending (%t), so this run is not traced: %s",
+            sReason, szPath);
         return;
     }
     std::lock_guard<std::mutex> lk(st.mtxTrace);

@@ -220,11 +220,13 @@ int main(int argc, char *argv[])
             RefuseParameter(pKeyword, szParam, result);
     }
 
-    /* The driver writes both; its status here is not examined: the
-       operation's own calls report their failures. */
+    /* A board that did not open ends the run here, before an unknown
+       keyword is refused: a failed open writes no handle, and the handle
+       left here may name another board. */
     short nHandle = 0;
     short nStatus = 0;
     OpenBoard(nSlot, &nHandle, &nStatus);
+    CheckStatus(nStatus);
 
     if (pKeyword == NULL)
     {

@@ -25,6 +25,7 @@
 const char *const g_szProgram = ZORVAN_PROGRAM_PATH;
 const char *const g_szTracedLauncher = ZORVAN_TRACED_LAUNCHER_PATH;
 const char *const g_szFakeDriverDir = ZORVAN_FAKE_DRIVER_DIR;
+const char *const g_szAwkwardDriverDir = ZORVAN_AWKWARD_DRIVER_DIR;
 const char *const g_szSamplesDir = ZORVAN_SAMPLES_DIR;
 const char *const g_szCasesDir = ZORVAN_CASES_DIR;
 

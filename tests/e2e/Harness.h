@@ -15,6 +15,8 @@ extern const char *const g_szProgram;
 /* The launcher that runs the program with the tracing library in front. */
 extern const char *const g_szTracedLauncher;
 extern const char *const g_szFakeDriverDir;
+/* The awkward driver's folder; empty in a build without it. */
+extern const char *const g_szAwkwardDriverDir;
 extern const char *const g_szSamplesDir;
 /* The *.test files and the golden usage text. */
 extern const char *const g_szCasesDir;

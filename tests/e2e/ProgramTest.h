@@ -1,7 +1,8 @@
 /*
  * ProgramTest.h - the fixture of the end-to-end tests: one temporary
  * folder per test for the driver's trace, and runs of the program against
- * the simulated board or the fake driver.
+ * the simulated board, the fake driver, the awkward driver or the
+ * stand-in for the maker's library.
  */
 #ifndef ZORVAN_E2E_PROGRAM_TEST_H
 #define ZORVAN_E2E_PROGRAM_TEST_H
@@ -35,11 +36,16 @@ class ProgramTest : public ::testing::Test
                       const std::vector<std::string> &asControls = {},
                       const RunOptions &options = RunOptions())
     {
-        std::vector<std::string> asEnv = asControls;
-        asEnv.push_back(std::string("LD_LIBRARY_PATH=") + g_szFakeDriverDir);
-        asEnv.push_back("ZORVAN_FAKE_RECORD=" + RecordFile());
-        asEnv.push_back("ZORVAN_SIM_TRACE=" + TraceFile());
-        return Checked(RunProgram(asArgs, asEnv, options));
+        return RunRecorded(g_szFakeDriverDir, "ZORVAN_FAKE_RECORD", asArgs, asControls, options);
+    }
+
+    /* Against the awkward driver (tests/awkward_driver/), the same way. */
+    RunResult RunAwkward(const std::vector<std::string> &asArgs,
+                         const std::vector<std::string> &asControls = {},
+                         const RunOptions &options = RunOptions())
+    {
+        return RunRecorded(g_szAwkwardDriverDir, "ZORVAN_AWKWARD_RECORD", asArgs, asControls,
+                           options);
     }
 
     /* Against the project's stand-in for the maker's library in sDir,
@@ -127,6 +133,20 @@ class ProgramTest : public ::testing::Test
             return false;
         }
         return true;
+    }
+
+    /* Against the library in sDir, swapped in by LD_LIBRARY_PATH, which
+       records its calls in the record file when szRecordVariable names
+       it. */
+    RunResult RunRecorded(const std::string &sDir, const char *szRecordVariable,
+                          const std::vector<std::string> &asArgs,
+                          const std::vector<std::string> &asControls, const RunOptions &options)
+    {
+        std::vector<std::string> asEnv = asControls;
+        asEnv.push_back("LD_LIBRARY_PATH=" + sDir);
+        asEnv.push_back(std::string(szRecordVariable) + "=" + RecordFile());
+        asEnv.push_back("ZORVAN_SIM_TRACE=" + TraceFile());
+        return Checked(RunProgram(asArgs, asEnv, options));
     }
 
     /* Every run must end by itself, with an exit code unless a signal is

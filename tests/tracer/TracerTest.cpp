@@ -79,12 +79,16 @@ TEST_F(TracerTest, MissingLibraryOrFunctionAnswersItsOwnStatusWithWhatIsMissing)
             sOwn += asTraced[n] + "\n";
         EXPECT_EQ(sOwn.rfind("# ZORVAN tracing library: ", 0), 0u) << sOwn;
         EXPECT_NE(sOwn.find(row.szHeader), std::string::npos) << sOwn;
+        /* The call the tracing library answered, then the text of it:
+           the open itself, or the summary after an open that worked. */
         std::vector<std::string> asCalls = TracedCalls(asTraced);
-        ASSERT_EQ(asCalls.size(), 3u);
-        EXPECT_EQ(asCalls[1], "ZorvanGetBoardSummary(nHandle=" +
-                                  std::string(row.szLibrary == sPartial ? "5" : "0") +
-                                  ", szSummary=<buffer>, nSize=512) -> nStatus=-32100");
-        EXPECT_EQ(CallArg(asCalls[2], "nError"), "-32100");
+        const bool bOpened = row.szLibrary == sPartial;
+        ASSERT_EQ(asCalls.size(), bOpened ? 3u : 2u);
+        EXPECT_EQ(asCalls[asCalls.size() - 2],
+                  bOpened ? "ZorvanGetBoardSummary(nHandle=5, szSummary=<buffer>, nSize=512) -> "
+                            "nStatus=-32100"
+                          : "ZorvanInitialize(nSlot=7) -> nStatus=-32100");
+        EXPECT_EQ(CallArg(asCalls.back(), "nError"), "-32100");
         EXPECT_EQ(DriverText(asCalls), row.szText);
     }
 }

@@ -131,8 +131,8 @@ cp "$SRC_DIR"/sim/samples/* "$WORK_DIR"/ 2>/dev/null
 # --- cases ---------------------------------------------------------------
 # The end-to-end cases are the *.test files of tests/e2e/cases, which the
 # Linux tests read too (their format: tests/README.md). Cases against the
-# fake driver or the maker's stand-in, and those marked "windows no", are
-# left out here.
+# fake driver, the awkward driver or the maker's stand-in, and those
+# marked "windows no", are left out here.
 # Boxes are read from Wine's relay trace; exit codes: Wine hands the Unix
 # parent the low 8 bits of the Windows exit code, so status -7 reads 249
 # here as on Linux.
@@ -209,6 +209,8 @@ read_cases()
             CASE_ENV+=("$szText")
             ;;
         exit) CASE_EXIT=$szRest ;;
+        # One run here: the repeated runs are for the Linux tests' races.
+        runs) ;;
         out | call) expect "$szWord" "$szRest" ;;
         box)
             printf -v szText '%b' "$szRest"
@@ -635,6 +637,68 @@ check_default_state_folder()
         "${aProblems[@]}"
 }
 check_default_state_folder
+
+# A chassis folder whose name lies outside the ANSI code page, or whose
+# files' paths pass 260 characters, is kept between runs as on Linux: named
+# by ZORVAN_SIM_STATE, or as the default folder under such a LOCALAPPDATA
+# (which Wine sets afresh for each program: cmd sets it here). Wine reads
+# the names from the environment and the command line in the locale's
+# character set: UTF-8 here.
+check_state_folder_names()
+{
+    local szRoot="$WORK_DIR/names" szLong szName szFolder szGot aProblems nExit
+    rm -rf "$szRoot" && mkdir -p "$szRoot"
+    szLong=$(printf 'd%.0s' $(seq 1 140))
+    local SUM_5="Board Summary: Simulated QT410 (type 1) in slot 1, serial ZQ410-0001, 64 MiB memory, no FPGA configuration, EEPROM empty, I/O bank bypass 0x05.
+FPGA Done (Status=0)"
+    for szName in кириллица 日本語 "$szLong/$szLong"; do
+        aProblems=()
+        szFolder=$(winepath_of "$szRoot/$szName")
+        szGot=$(
+            cd "$szRoot" && export LC_ALL=C.UTF-8 ZORVAN_SIM_STATE=$szFolder &&
+                timeout 120 "$WINE" "$EXE" 1 IOBANKBYPASS 5 >/dev/null &&
+                timeout 120 "$WINE" "$EXE" 0x60c IOBANKBYPASS 5 >/dev/null &&
+                timeout 120 "$WINE" "$EXE" 1 SUM 2>&1
+        )
+        nExit=$?
+        [ "$nExit" = 0 ] || aProblems+=("exit code $nExit")
+        szGot=$(printf '%s' "$szGot" | tr -d '\r')
+        [ "$szGot" = "$SUM_5" ] || aProblems+=("the second run did not see the bypass: $szGot")
+        [ -f "$szRoot/$szName/slot-1.txt" ] && [ -f "$szRoot/$szName/address-0x60c.txt" ] ||
+            aProblems+=("no state files in $szRoot/$szName")
+        verdict "a chassis folder named ${szName:0:20} (${#szFolder} characters) is kept" \
+            "${aProblems[@]}"
+    done
+
+    aProblems=()
+    szFolder=$(winepath_of "$szRoot/профиль")
+    local szExe
+    szExe=$(winepath_of "$EXE")
+    szGot=$(
+        cd "$szRoot" && export LC_ALL=C.UTF-8 && unset ZORVAN_SIM_STATE &&
+            timeout 120 "$WINE" cmd.exe /c \
+                "set LOCALAPPDATA=$szFolder&& $szExe 1 IOBANKBYPASS 5 >NUL && $szExe 1 SUM" 2>&1
+    )
+    nExit=$?
+    [ "$nExit" = 0 ] || aProblems+=("exit code $nExit")
+    szGot=$(printf '%s' "$szGot" | tr -d '\r')
+    [ "$szGot" = "$SUM_5" ] || aProblems+=("the second run did not see the bypass: $szGot")
+    [ -f "$szRoot/профиль/ZorvanSim/slot-1.txt" ] || aProblems+=("no slot-1.txt in %LOCALAPPDATA%\\ZorvanSim")
+    verdict "the default folder under a LOCALAPPDATA named профиль is kept" "${aProblems[@]}"
+
+    # A Windows path's file name follows its last / or \.
+    aProblems=()
+    mkdir -p "$szRoot/sub" && cp "$WORK_DIR/ZORVANExample-Tutorial.svf" "$szRoot/sub/"
+    szGot=$(
+        cd "$szRoot" && export ZORVAN_SIM_STATE=chassis ZORVAN_SIM_LOAD_VOLATILE_MS=0 &&
+            timeout 120 "$WINE" "$EXE" 7 LOAD_VOLATILE 'sub\ZORVANExample-Tutorial.svf' >/dev/null &&
+            timeout 120 "$WINE" "$EXE" 7 SUM 2>&1
+    )
+    [[ $szGot == *'1024 MiB memory, FPGA configuration "ZORVANExample-Tutorial.svf", EEPROM'* ]] ||
+        aProblems+=("the kept name is not the file's own: $szGot")
+    verdict "the name kept of sub\\ZORVANExample-Tutorial.svf is the file's own" "${aProblems[@]}"
+}
+check_state_folder_names
 
 # expect_no_driver DIR EXE ARGS...: runs EXE in DIR as run_exe does and
 # adds to the caller's aProblems what differs from the end of a program
