@@ -80,10 +80,6 @@ static const KEYWORD *FindKeyword(const char *szKeyword)
 static const int REFUSAL_SIZE = 512;
 static const int QUOTED_SIZE = 96;
 
-static const char SLOT_EXPECTED[] =
-    "a slot number from 0 to 32767 (decimal, hexadecimal after 0x or octal after 0) or a "
-    "bus/device address as lspci shows it (BB:DD.F or 0000:BB:DD.F, function 0)";
-
 /* "one of LOAD_VOLATILE, ..., DMA_WRITE or SUM" after szStart. */
 [[noreturn]] static void RefuseWithKeywords(const char *szStart)
 {
@@ -103,14 +99,9 @@ static const char SLOT_EXPECTED[] =
 {
     char szQuoted[QUOTED_SIZE];
     QuoteArgument(szSlot, szQuoted, (int)sizeof szQuoted);
-    const char *szWhat = result == NUMBER_OUT_OF_RANGE ? "is out of range"
-                         : result == NUMBER_NOT_OPENABLE
-                             ? "names a domain or function other than 0, which the driver's "
-                               "number has no room for"
-                             : "is not a slot number or bus/device address";
     char szWhy[REFUSAL_SIZE];
-    snprintf(szWhy, sizeof szWhy, "The slot or address %s %s: expected %s.", szQuoted, szWhat,
-             SLOT_EXPECTED);
+    snprintf(szWhy, sizeof szWhy, "The slot or address %s %s: expected %s.", szQuoted,
+             SlotProblem(result), SlotForms());
     RefuseCommandLine(szWhy);
 }
 

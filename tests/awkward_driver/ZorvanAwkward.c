@@ -46,6 +46,10 @@
  *   ZORVAN_AWKWARD_RECORD=FILE    appends one line per call to FILE, once
  *                                 the call is done:
  *                                 Name(arg=value, ...) -> out=value, nStatus=S
+ *                                 A build with AWKWARD_RECORD_FILE set
+ *                                 records to that file when the variable
+ *                                 is unset: it records every call whatever
+ *                                 environment its caller was given.
  *
  * Built as libZORVAN.so in a folder of its own (CMakeLists.txt), with or
  * without a SONAME.
@@ -133,6 +137,10 @@ static void Record(const char *szFormat, ...)
     char szLine[512];
     va_list args;
     FILE *pFile;
+#if defined(AWKWARD_RECORD_FILE)
+    if (szFile == NULL || *szFile == '\0')
+        szFile = AWKWARD_RECORD_FILE;
+#endif
     if (szFile == NULL || *szFile == '\0')
         return;
     va_start(args, szFormat);

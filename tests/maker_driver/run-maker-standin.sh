@@ -12,7 +12,11 @@
 #   preset;
 # - with the SONAME libZORVAN.so.2, into build-maker-standin/soname2/: the
 #   project configured without a preset (cmake -S . -B ...), built and
-#   tested the same way.
+#   tested the same way;
+# - the tests' second library (tests/awkward_driver/), whose habits are
+#   other than the stand-in's, without a SONAME and recording every call
+#   it receives, into build-maker-standin/awkward/: the project configured
+#   with the maker preset as a user does, into build-maker-standin/awkward/build.
 # Each time the program must need the library by name alone, every test
 # must pass, and the stand-in's record must hold no call.
 #
@@ -57,3 +61,14 @@ cmake -S . -B build-maker-standin/soname2/build \
 cmake --build build-maker-standin/soname2/build -j "$jobs"
 ctest --test-dir build-maker-standin/soname2/build -LE fuzz --output-on-failure -j "$jobs"
 expect_no_call build-maker-standin/soname2/maker-driver/calls.txt
+
+echo "== The awkward library without a SONAME, recording, through the maker preset"
+awkward=build-maker-standin/awkward
+cmake -S tests/awkward_driver -B "$awkward/driver" -DAWKWARD_SONAME=OFF \
+  -DAWKWARD_RECORD_FILE="$root/$awkward/driver/calls.txt"
+cmake --build "$awkward/driver" -j "$jobs"
+rm -f "$awkward/driver/calls.txt"
+cmake --preset maker -B "$awkward/build" -DZORVAN_DRIVER_LIBRARY="$root/$awkward/driver/libZORVAN.so"
+cmake --build "$awkward/build" -j "$jobs"
+ctest --test-dir "$awkward/build" -LE fuzz --output-on-failure -j "$jobs"
+expect_no_call "$awkward/driver/calls.txt"
