@@ -31,6 +31,7 @@
 #include "SimStatus.h"
 #include "Warnings.h"
 #include "Zorvan.h"
+#include "ZorvanTrace.h"
 
 namespace zsim
 {
@@ -99,30 +100,10 @@ struct ChassisSettings
     std::string sStateFolder; /* empty: the per-user default */
 };
 
-/* The driver functions, in the header's order; call counters and fault
-   injection use these indices. */
-enum FUNCTION
-{
-    FN_INITIALIZE,
-    FN_LOAD,
-    FN_LOAD_STATUS,
-    FN_READ_REGISTER,
-    FN_READ_MEMORY,
-    FN_WRITE_REGISTER,
-    FN_WRITE_MEMORY,
-    FN_WRITE,
-    FN_READ,
-    FN_DMA_TRANSFER,
-    FN_GET_BOARD_TYPE,
-    FN_GET_BOARD_SUMMARY,
-    FN_GET_ERROR_STRING,
-    FN_SET_EVENT,
-    FN_WAIT_ON_EVENT,
-    FN_DISCARD_EVENTS,
-    FN_SET_BYPASS,
-    FN_COUNT
-};
-extern const char *const g_aszFunctions[FN_COUNT];
+/* The driver functions (ZorvanTrace.h's FUNCTION); call counters and
+   fault injection use their indices. The trace's formatting is
+   ZorvanTrace.h's too. */
+using namespace ztrace;
 
 struct SimState
 {
@@ -217,19 +198,6 @@ short QueryLoad(SimState &st, Board &board, short *pnPercent);                  
 short AnswerLoad(SimState &st, Board &board, short nPercent, short *pnPercent);
 
 /* Trace.cpp: one line per driver call, built only when tracing is on. */
-struct TraceLine
-{
-    bool bOn = false;
-    std::string sArgs;
-    std::string sOuts;
-};
-void TraceInt(TraceLine &line, const char *szName, long long llValue);
-void TraceWordIn(TraceLine &line, const char *szName, const uint32_t *pdwData);
-void TracePointer(TraceLine &line, const char *szName, const void *p, const char *szShown);
-void TraceText(TraceLine &line, const char *szName, const char *szText);
-/* Out-arguments, shown after the arrow only when written. */
-void TraceOutInt(TraceLine &line, const char *szName, long long llValue);
-void TraceOutText(TraceLine &line, const char *szName, const char *szText);
 void WriteTrace(SimState &st, const char *szFunction, const TraceLine &line, const char *szEnd);
 /* A line for a call whose own line could not be built; allocates nothing. */
 void WriteTraceUnbuilt(SimState &st, const char *szFunction, short nStatus) noexcept;

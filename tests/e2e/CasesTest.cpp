@@ -3,7 +3,9 @@
  * process against the simulated board, the fake driver, the awkward
  * driver or the stand-in for the maker's library, judged on its exit
  * code, standard output, boxes and driver calls, once or as many times as
- * the case says.
+ * the case says. Built a second time with ZORVAN_CASES_TRACED, it runs
+ * the cases of the simulated board and the stand-in through the tracing
+ * library, whose calls must be the simulated board's own trace.
  */
 #include <gtest/gtest.h>
 
@@ -53,6 +55,28 @@ void ExpectRun(const FileCase &c, const RunResult &result, const std::vector<std
     }
 }
 
+#ifdef ZORVAN_CASES_TRACED
+/* The tracing library starts at the first call, saying which library it
+   passes the calls to. Each of its lines is its own, a callback's or a
+   call's; the calls are the simulated board's own, where it ran (a run
+   without calls traces nothing). */
+void ExpectTraced(const FileCase &c, const std::vector<std::string> &asTraced,
+                  const std::vector<std::string> &asTrace)
+{
+    if (!asTraced.empty())
+    {
+        EXPECT_NE(asTraced.front().find("calls go to"), std::string::npos) << asTraced.front();
+    }
+    for (const std::string &sLine : TracedCalls(asTraced))
+        EXPECT_EQ(sLine.rfind("Zorvan", 0), 0u) << c.sWhere << ": " << sLine;
+    if (c.sDriver == "simulated")
+    {
+        std::string sWhy = MatchTracedCalls(asTraced, asTrace);
+        EXPECT_TRUE(sWhy.empty()) << c.sWhere << ": " << sWhy;
+    }
+}
+#endif
+
 TEST_P(FromFile, EndsAsItsCaseSays)
 {
     const FileCase &c = GetParam();
@@ -64,12 +88,25 @@ TEST_P(FromFile, EndsAsItsCaseSays)
         options.sWorkDir = g_szSamplesDir;
     options.stdoutTo = c.stdoutTo;
     ExpectSignal(c.nSignal);
+#ifdef ZORVAN_CASES_TRACED
+    if (c.sDriver != "simulated" && c.sDriver != "maker")
+        GTEST_SKIP() << "only the simulated board's and the stand-in's cases run traced";
+#endif
     for (int nRun = 1; nRun <= c.nRuns && !HasFailure(); ++nRun)
     {
         SCOPED_TRACE("run " + std::to_string(nRun) + " of " + std::to_string(c.nRuns));
         std::remove(TraceFile().c_str());
         std::remove(RecordFile().c_str());
         RunResult result;
+#ifdef ZORVAN_CASES_TRACED
+        /* The same case through the tracing library: it changes nothing
+           of the run. */
+        std::remove(TracedFile().c_str());
+        result = RunTraced(c.sDriver == "maker" ? ZORVAN_MAKER_STANDIN_DIR : "", c.asArgs, c.asEnv,
+                           options);
+        ExpectRun(c, result, Trace(), Record());
+        ExpectTraced(c, Traced(), Trace());
+#else
         if (c.sDriver == "maker")
             result = RunMaker(ZORVAN_MAKER_STANDIN_DIR, c.asArgs, c.asEnv, options);
         else if (c.sDriver == "fake")
@@ -79,6 +116,7 @@ TEST_P(FromFile, EndsAsItsCaseSays)
         else
             result = RunSim(c.asArgs, c.asEnv, options);
         ExpectRun(c, result, Trace(), Record());
+#endif
     }
 }
 

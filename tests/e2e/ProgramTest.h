@@ -62,15 +62,27 @@ class ProgramTest : public ::testing::Test
         std::vector<std::string> asEnv = asControls;
         asEnv.push_back("LD_LIBRARY_PATH=" + sDir);
         asEnv.push_back("ZORVAN_SIM_TRACE=" + TraceFile());
-        std::error_code error;
-        std::filesystem::path library = DriverLibraryOf(asEnv);
-        if (library.empty() || !std::filesystem::equivalent(library.parent_path(), sDir, error))
-        {
-            ADD_FAILURE() << "not run: the program would take its ZORVAN library from \""
-                          << library.string() << "\", not from " << sDir;
+        if (!TakesLibraryFrom(asEnv, sDir))
             return RunResult();
-        }
         return Checked(RunProgram(asArgs, asEnv, options));
+    }
+
+    /* Through the tracing library's launcher, in front of the library the
+       program would use otherwise: the simulated board, or the stand-in
+       in sDir, asked for as RunMaker does. The simulated board traces
+       every call too. */
+    RunResult RunTraced(const std::string &sDir, const std::vector<std::string> &asArgs,
+                        const std::vector<std::string> &asControls = {},
+                        const RunOptions &options = RunOptions())
+    {
+        std::vector<std::string> asEnv = asControls;
+        if (!sDir.empty())
+            asEnv.push_back("LD_LIBRARY_PATH=" + sDir);
+        asEnv.push_back("ZORVAN_SIM_TRACE=" + TraceFile());
+        if (!sDir.empty() && !TakesLibraryFrom(asEnv, sDir))
+            return RunResult();
+        asEnv.push_back("ZORVAN_TRACE_FILE=" + TracedFile());
+        return Checked(RunCommand(g_szTracedLauncher, asArgs, asEnv, options));
     }
 
     std::string TraceFile() const
@@ -80,6 +92,14 @@ class ProgramTest : public ::testing::Test
     std::string RecordFile() const
     {
         return m_dir.File("record.txt");
+    }
+    std::string TracedFile() const
+    {
+        return m_dir.File("traced.txt");
+    }
+    std::vector<std::string> Traced() const
+    {
+        return ReadLines(TracedFile());
     }
     std::vector<std::string> Trace() const
     {
@@ -100,6 +120,21 @@ class ProgramTest : public ::testing::Test
     }
 
   private:
+    /* Whether a run with asEnv takes its ZORVAN library from sDir, as the
+       loader says; a failure of the test when not. */
+    static bool TakesLibraryFrom(const std::vector<std::string> &asEnv, const std::string &sDir)
+    {
+        std::error_code error;
+        std::filesystem::path library = DriverLibraryOf(asEnv);
+        if (library.empty() || !std::filesystem::equivalent(library.parent_path(), sDir, error))
+        {
+            ADD_FAILURE() << "not run: the program would take its ZORVAN library from \""
+                          << library.string() << "\", not from " << sDir;
+            return false;
+        }
+        return true;
+    }
+
     /* Against the library in sDir, swapped in by LD_LIBRARY_PATH, which
        records its calls in the record file when szRecordVariable names
        it. */

@@ -10,13 +10,16 @@
 #   working directory, through a relative path or a symbolic link, ahead of
 #   LD_LIBRARY_PATH, with its arguments and exit code unchanged;
 # - ZorvanSimChassis beside it reads the chassis;
+# - ZorvanExampleC-traced traces the library the program would use,
+#   found as the system's loader finds it (here the stand-in);
 # - every example of the installed manual pages runs as written, in the
 #   installed samples folder with the tree's bin/ on PATH: those of the
 #   program against the stand-in, the others through the launcher.
 # A build that links the maker's library installs neither the simulated
-# board nor the launcher. No run here reaches a ZORVAN library that the
-# project did not build: the loader is asked first where the program
-# would take it from.
+# board nor its launcher; the tracing library and its launcher come with
+# every build. No run here reaches a ZORVAN library that the project did
+# not build: the loader is asked first where the program would take it
+# from.
 #
 #   check-linux-tree.sh install|archive BUILD_DIR STANDIN_DIR
 #
@@ -94,7 +97,22 @@ takes_standin() {
 "$cmake" -DREADELF="${READELF:-readelf}" -DPROGRAM="$program" -DINSTALLED=ON \
   -P "$here/../e2e/CheckRunpath.cmake" || fail "the installed program has a run path"
 
-mapfile -t libraries < <(cd "$tree" && find . -name 'libZORVAN.so*')
+# The tracing library is installed in every configuration, in a folder of
+# its own: ZorvanExampleC-traced puts it in front of the library the
+# program would use, here the stand-in, whose calls it traces.
+traced=$(find "$tree" -path '*/ZorvanExampleC/traced/libZORVAN.so')
+[ -n "$traced" ] && [ -x "$tree/bin/ZorvanExampleC-traced" ] ||
+  fail "no tracing library in lib/ZorvanExampleC/traced/ or no bin/ZorvanExampleC-traced"
+run traced env LD_LIBRARY_PATH="$standin" ZORVAN_TRACE_FILE="$work/traced.txt" \
+  "$tree/bin/ZorvanExampleC-traced" 7 SUM
+printf "Board Summary: Stand-in maker's driver, board type 3, handle -2.\nFPGA Done (Status=0)\r\n" \
+  >"$work/traced.expected"
+[ "$rc" -eq 0 ] && cmp -s "$work/traced.expected" "$work/traced.out" &&
+  grep -qF "calls go to \"$(readlink -f "$standin/libZORVAN.so")\"" "$work/traced.txt" &&
+  grep -q '^ZorvanInitialize(nSlot=7) -> \*pnHandle=-2, nStatus=0 \[' "$work/traced.txt" ||
+  fail "ZorvanExampleC-traced with the stand-in: exit $rc, $(cat "$work/traced.out" "$work/traced.err" "$work/traced.txt" 2>/dev/null)"
+
+mapfile -t libraries < <(cd "$tree" && find . -name 'libZORVAN.so*' ! -path '*/ZorvanExampleC/traced/*')
 simulated=$(find "$tree" -path '*/ZorvanExampleC/simulated/libZORVAN.so')
 if [ -x "$launcher" ]; then
   [ "${#libraries[@]}" -eq 1 ] && [ -n "$simulated" ] ||

@@ -744,7 +744,7 @@ check_zip()
         aProblems+=("more than one entry at the top of the zip")
     for szFile in ZorvanExampleC.exe README.md ZorvanExampleC.txt "$DEF" samples/ZORVANExample-Tutorial.svf \
         simulated/ZorvanExampleC.exe simulated/ZORVAN.dll simulated/ZorvanSimChassis.exe \
-        simulated/ZorvanSimChassis.txt; do
+        simulated/ZorvanSimChassis.txt traced/ZorvanExampleC.exe traced/ZORVAN.dll; do
         [ -f "$szTop/$szFile" ] || aProblems+=("no $szFile")
     done
     [ -z "$(find "$szTop" -maxdepth 1 -iname 'zorvan.dll')" ] ||
@@ -789,6 +789,60 @@ check_zip()
         "${aProblems[@]}"
 }
 check_zip
+
+# The zip's traced\ folder: the program's copy with the tracing
+# ZORVAN.dll of the shape, which passes each call to the library that
+# ZORVAN_TRACE_LIBRARY names, or else to the ZORVAN.dll that the system
+# folders and PATH give, its own folder and the current one left out.
+check_traced()
+{
+    local szTraced
+    szTraced=$(find "$WORK_DIR/zip" -mindepth 2 -maxdepth 2 -type d -name traced)
+    local szName="zip: traced\\"
+    if [ ! -f "$szTraced/ZORVAN.dll" ]; then
+        verdict "$szName holds the tracing ZORVAN.dll" "no $szTraced/ZORVAN.dll"
+        return
+    fi
+    local aProblems=() szProblem
+    szProblem=$(names_problem "the tracing ZORVAN.dll's exports" "$(exports_of "$szTraced/ZORVAN.dll")")
+    verdict "$szName the tracing ZORVAN.dll exports the 17 functions by their plain names" \
+        ${szProblem:+"$szProblem"}
+
+    aProblems=()
+    rm -f "$szTraced/trace.txt"
+    ZORVAN_TRACE_FILE=trace.txt ZORVAN_TRACE_LIBRARY=$(winepath_of "$BUILD_DIR/bin/ZORVAN.dll") \
+        expect_run "$szTraced" "$SUM_OUT" ./ZorvanExampleC.exe 7 SUM
+    grep -q '^ZorvanGetBoardSummary(nHandle=1, szSummary=<buffer>, nSize=512) -> szSummary="Simulated QT720.*, nStatus=0 \[at ' \
+        "$szTraced/trace.txt" || aProblems+=("trace: $(cat "$szTraced/trace.txt" 2>/dev/null)")
+    verdict "$szName 7 SUM through the tracing library over the simulated board" "${aProblems[@]}"
+
+    if [ -n "$MAKER_DIR" ]; then
+        aProblems=()
+        rm -f "$szTraced/trace.txt"
+        mkdir -p "$WORK_DIR/zip/maker" && cp "$MAKER_DIR/ZORVAN.dll" "$WORK_DIR/zip/maker/"
+        ZORVAN_TRACE_FILE=trace.txt WINEPATH=$(winepath_of "$WORK_DIR/zip/maker") \
+            expect_run "$szTraced" "$INTERRUPT_OUT" ./ZorvanExampleC.exe 7 INTERRUPT
+        grep -q '^ZorvanInitialize(nSlot=7) -> \*pnHandle=-2, nStatus=0 \[' "$szTraced/trace.txt" &&
+            grep -q '^Callback(nArg1=.*) -> thread=[0-9]* \[at ' "$szTraced/trace.txt" ||
+            aProblems+=("trace: $(head -c 2000 "$szTraced/trace.txt" 2>/dev/null)")
+        verdict "$szName 7 INTERRUPT through the tracing library over the maker's DLL found on the search path" \
+            "${aProblems[@]}"
+    fi
+
+    # With no maker's DLL to be found, each call answers -32100 (exit
+    # code 156), with the text saying so.
+    aProblems=()
+    rm -f "$szTraced/trace.txt"
+    ZORVAN_TRACE_FILE=trace.txt WINEDEBUG=-all,+relay run_exe "$szTraced" ./ZorvanExampleC.exe 7 SUM
+    local nExit=$?
+    [ "$nExit" = 156 ] || aProblems+=("exit code $nExit, expected 156")
+    grep -q 'MessageBoxA(.*"Tracing library: cannot load: no ZORVAN.dll in the system folders or on PATH' \
+        "$szTraced/stderr.txt" || aProblems+=("no box naming the missing ZORVAN.dll")
+    grep -q '^# ZORVAN tracing library: cannot load: no ZORVAN.dll' "$szTraced/trace.txt" ||
+        aProblems+=("trace: $(cat "$szTraced/trace.txt" 2>/dev/null)")
+    verdict "$szName without a maker's DLL every call answers the tracing library's status" "${aProblems[@]}"
+}
+check_traced
 
 # 32-bit Windows: a ZORVAN.dll of the other calling convention is told at
 # the program's first driver call, ZorvanInitialize itself. One box names
@@ -841,7 +895,8 @@ check_convention_pairs()
 check_convention_pairs
 
 # cmake --install splits bin/ the same way: no ZORVAN.dll beside the
-# program, the simulated board beside a copy of it in bin/simulated/.
+# program, the simulated board beside a copy of it in bin/simulated/, the
+# tracing library beside another in bin/traced/.
 check_install()
 {
     local szPrefix="$WORK_DIR/install" aProblems=() szFile
@@ -850,12 +905,13 @@ check_install()
         return
     fi
     for szFile in bin/ZorvanExampleC.exe bin/simulated/ZorvanExampleC.exe bin/simulated/ZORVAN.dll \
-        bin/simulated/ZorvanSimChassis.exe; do
+        bin/simulated/ZorvanSimChassis.exe bin/traced/ZorvanExampleC.exe bin/traced/ZORVAN.dll; do
         [ -f "$szPrefix/$szFile" ] || aProblems+=("no $szFile")
     done
-    szFile=$(cd "$szPrefix" && find . -iname zorvan.dll ! -path ./bin/simulated/ZORVAN.dll)
-    [ -z "$szFile" ] || aProblems+=("a ZORVAN.dll outside bin/simulated/: $szFile")
-    verdict "install: bin/ZorvanExampleC.exe without ZORVAN.dll, the simulated board in bin/simulated/" \
+    szFile=$(cd "$szPrefix" && find . -iname zorvan.dll ! -path ./bin/simulated/ZORVAN.dll \
+        ! -path ./bin/traced/ZORVAN.dll)
+    [ -z "$szFile" ] || aProblems+=("a ZORVAN.dll outside bin/simulated/ and bin/traced/: $szFile")
+    verdict "install: bin/ZorvanExampleC.exe without ZORVAN.dll, the simulated board in bin/simulated/, the tracing library in bin/traced/" \
         "${aProblems[@]}"
 }
 check_install
