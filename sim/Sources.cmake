@@ -7,7 +7,10 @@
 #   testing/  what exists only for the tests: the controls and the hooks
 #   status/   the status codes and their generic texts
 # The trace line's formatting is shared with the tracing library (tracer/).
-#   ZORVAN_SIM_SOURCES  the library's sources
+#   ZORVAN_SIM_SOURCES  the library's sources, the platform's files chosen,
+#                       but for its board memory
+#   ZORVAN_SIM_MEMORY   the board memory, the host's pages (the fuzz build
+#                       has its own)
 #   ZORVAN_SIM_INCLUDE  the folders of its headers
 set(ZORVAN_SIM_INCLUDE
   ${CMAKE_CURRENT_LIST_DIR}/model
@@ -23,10 +26,16 @@ set(ZORVAN_SIM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/model/Load.cpp
   ${CMAKE_CURRENT_LIST_DIR}/exports/Exports.cpp
   ${CMAKE_CURRENT_LIST_DIR}/chassis/ChassisState.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/chassis/StatePlatform.cpp
   ${CMAKE_CURRENT_LIST_DIR}/host/Settings.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/host/SimPlatform.cpp
   ${CMAKE_CURRENT_LIST_DIR}/host/Trace.cpp
   ${CMAKE_CURRENT_LIST_DIR}/host/Warnings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/testing/TestControls.cpp
   ${CMAKE_CURRENT_LIST_DIR}/testing/TestHooks.cpp)
+if(WIN32)
+  list(APPEND ZORVAN_SIM_SOURCES ${CMAKE_CURRENT_LIST_DIR}/chassis/StateWindows.cpp
+                                 ${CMAKE_CURRENT_LIST_DIR}/host/SimWindows.cpp)
+else()
+  list(APPEND ZORVAN_SIM_SOURCES ${CMAKE_CURRENT_LIST_DIR}/chassis/StatePosix.cpp
+                                 ${CMAKE_CURRENT_LIST_DIR}/host/SimPosix.cpp)
+endif()
+set(ZORVAN_SIM_MEMORY ${CMAKE_CURRENT_LIST_DIR}/host/BoardMemory.cpp)
