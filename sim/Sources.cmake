@@ -30,7 +30,8 @@ set(ZORVAN_SIM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/host/Trace.cpp
   ${CMAKE_CURRENT_LIST_DIR}/host/Warnings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/testing/TestControls.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/testing/TestHooks.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/testing/TestHooks.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/status/GenericText.cpp)
 if(WIN32)
   list(APPEND ZORVAN_SIM_SOURCES ${CMAKE_CURRENT_LIST_DIR}/chassis/StateWindows.cpp
                                  ${CMAKE_CURRENT_LIST_DIR}/host/SimWindows.cpp)
