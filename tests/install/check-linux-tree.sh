@@ -9,14 +9,17 @@
 # - ZorvanExampleC-simulated runs it against the simulated board from any
 #   working directory, through a relative path or a symbolic link, ahead of
 #   LD_LIBRARY_PATH, with its arguments and exit code unchanged;
-# - ZorvanSimChassis beside it reads the chassis.
+# - ZorvanSimChassis beside it reads the chassis;
+# - the README and docs/ are in share/doc/ZorvanExampleC/, every relative
+#   link of theirs leads somewhere there, and no page for the people who
+#   change the code came with them.
 # A build that links the maker's library installs neither the simulated
 # board nor the launcher.
 #
 #   check-linux-tree.sh install|archive BUILD_DIR STANDIN_DIR
 #
 # STANDIN_DIR holds the stand-in's libZORVAN.so (tests/maker_driver/).
-# CMAKE, CPACK and READELF name the tools if they are not on PATH.
+# CMAKE, CPACK, READELF and PERL name the tools if they are not on PATH.
 set -euo pipefail
 
 mode=$1
@@ -73,6 +76,16 @@ run() {
 
 "$cmake" -DREADELF="${READELF:-readelf}" -DPROGRAM="$program" -DINSTALLED=ON \
   -P "$here/../e2e/CheckRunpath.cmake" || fail "the installed program has a run path"
+
+docdir="$tree/share/doc/ZorvanExampleC"
+if [ ! -f "$docdir/README.md" ] || [ ! -f "$docdir/docs/man/ZorvanExampleC.1" ]; then
+  fail "no README.md and docs/ in share/doc/ZorvanExampleC/"
+else
+  "${PERL:-perl}" "$here/../docs/check-links.pl" "$docdir" >"$work/links.out" ||
+    fail "the installed pages' links: $(cat "$work/links.out")"
+  stray=$(cd "$docdir" && find . -name '*.md' ! -path './docs/*' ! -path ./README.md)
+  [ -z "$stray" ] || fail "pages for the people who change the code installed: $stray"
+fi
 
 mapfile -t libraries < <(cd "$tree" && find . -name 'libZORVAN.so*')
 simulated=$(find "$tree" -path '*/ZorvanExampleC/simulated/libZORVAN.so')
