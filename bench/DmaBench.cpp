@@ -165,6 +165,8 @@ int main(int argc, char *argv[])
         return 2;
     }
     g_sStateEnv = "ZORVAN_SIM_STATE=" + sStateDir;
+    /* The traced runs' trace, a few lines each, in the scratch folder. */
+    setenv("ZORVAN_TRACE_FILE", (sStateDir + "/trace.txt").c_str(), 1);
     int nExit = Bench(sProgram, sPlain, sTuned, nLargeRuns, sSlot);
     std::error_code error;
     std::filesystem::remove_all(sStateDir, error);
@@ -210,6 +212,9 @@ static int Bench(const std::string &sProgram, const std::string &sPlain, const s
     const uint64_t aqwSizes[] = {1 * MIB, 64 * MIB, 1024 * MIB};
     const int nSizes = 3;
     double adRead[nSizes], adWrite[nSizes], adPlain[nSizes], adTuned[nSizes];
+    double adReadTraced[nSizes], adWriteTraced[nSizes];
+    /* The program through the tracing library's launcher beside it. */
+    const std::string sTraced = sProgram + "-traced";
     bool bAllMet = true;
 
     printf("DMA benchmark: %s, slot %s, medians of whole runs\n\n", sProgram.c_str(),
@@ -223,9 +228,11 @@ static int Bench(const std::string &sProgram, const std::string &sPlain, const s
             {"DMA_WRITE", {sProgram, sSlot, "DMA_WRITE", sBytes}, {}, {}},
             {"plain floor", {sPlain, sBytes}, {}, {}},
             {"tuned floor", {sTuned, sBytes}, {}, {}},
+            {"READ traced", {sTraced, sSlot, "DMA_READ", sBytes}, {}, {}},
+            {"WRITE traced", {sTraced, sSlot, "DMA_WRITE", sBytes}, {}, {}},
         });
     }
-    const std::vector<size_t> vCommandsAll = {0, 1, 2, 3};
+    const std::vector<size_t> vCommandsAll = {0, 1, 2, 3, 4, 5};
     if (!RunRounds(avCommands, aqwSizes, 0, nSizes, vCommandsAll, nLargeRuns))
         return 2;
 
@@ -246,8 +253,10 @@ static int Bench(const std::string &sProgram, const std::string &sPlain, const s
         if (n > 0)
             printf(" %12s", "growth");
         printf("\n");
-        double *apdTimes[] = {adRead, adWrite, adPlain, adTuned};
-        for (int nCommand = 0; nCommand < 4; nCommand++)
+        adReadTraced[n] = MedianSeconds(vCommands[4].vSamples);
+        adWriteTraced[n] = MedianSeconds(vCommands[5].vSamples);
+        double *apdTimes[] = {adRead, adWrite, adPlain, adTuned, adReadTraced, adWriteTraced};
+        for (int nCommand = 0; nCommand < 6; nCommand++)
         {
             const COMMAND &command = vCommands[nCommand];
             double dMedian = apdTimes[nCommand][n];
@@ -258,7 +267,7 @@ static int Bench(const std::string &sProgram, const std::string &sPlain, const s
             if (n > 0)
                 printf(" %7.2fx/%.0fx", dMedian / apdTimes[nCommand][n - 1],
                        (double)aqwSizes[n] / aqwSizes[n - 1]);
-            if (nCommand < 2 && qwPeak > qwRssLimit)
+            if ((nCommand < 2 || nCommand > 3) && qwPeak > qwRssLimit)
             {
                 printf("  peak above 3N+16 MiB = %.0f MiB", (double)qwRssLimit / MIB);
                 bAllMet = false;
@@ -358,6 +367,13 @@ static int Bench(const std::string &sProgram, const std::string &sPlain, const s
     printf("  time per byte 1 GiB / 64 MiB within 20 %% (fastest runs of %d rounds): "
            "DMA_READ %.3f, DMA_WRITE %.3f  %s\n",
            nGrowthRounds, dReadGrowth, dWriteGrowth, Verdict(bLinear));
+    /* Tracing costs a bounded amount per call, never per byte. */
+    bool bReadTraced = adReadTraced[nLarge] <= 1.05 * adRead[nLarge];
+    bool bWriteTraced = adWriteTraced[nLarge] <= 1.05 * adWrite[nLarge];
+    printf("  DMA_READ 1 GiB traced <= 1.05 x untraced:  %.3f  %s\n",
+           adReadTraced[nLarge] / adRead[nLarge], Verdict(bReadTraced));
+    printf("  DMA_WRITE 1 GiB traced <= 1.05 x untraced: %.3f  %s\n",
+           adWriteTraced[nLarge] / adWrite[nLarge], Verdict(bWriteTraced));
     printf("  peak RSS of DMA runs <= 3N + 16 MiB: %s\n", Verdict(bAllMet));
     printf("  SUM <= 10 ms and <= 16 MiB: %.1f ms, %.1f MiB  %s\n", dSum * 1e3,
            (double)qwSumPeak / MIB, Verdict(bSumCheap));
@@ -368,7 +384,7 @@ static int Bench(const std::string &sProgram, const std::string &sPlain, const s
     printf("  IOBANKBYPASS with state <= 1.5 x with ZORVAN_SIM_STATE=none: %.3f  %s\n",
            dBypassRatio, Verdict(bBypassState));
 
-    bAllMet =
-        bAllMet && bReadFast && bWriteFast && bLinear && bSumCheap && bSumState && bBypassState;
+    bAllMet = bAllMet && bReadFast && bWriteFast && bReadTraced && bWriteTraced && bLinear &&
+              bSumCheap && bSumState && bBypassState;
     return bAllMet ? 0 : 1;
 }

@@ -4,6 +4,8 @@
  */
 #include <stdarg.h>
 
+#include <algorithm>
+
 #include "SimInternal.h"
 #include "SimPlatform.h"
 
@@ -161,23 +163,64 @@ void FreeAllBoards(SimState &st)
     st.vpBoards.clear();
 }
 
-static std::string Named(const std::string &sFile, const char *szPrefix, const char *szAbsent)
+/* A file name quoted as the state file writes it, in nRoom bytes where
+   the whole name does not fit: its start and its end around "...", never
+   cut inside an escape; "..." alone where nRoom leaves no more. */
+static std::string ShortenedName(const std::string &sName, size_t nRoom)
 {
-    return sFile.empty() ? szAbsent : FormatText("%s\"%s\"", szPrefix, sFile.c_str());
+    std::string sQuoted = QuotedName(sName);
+    if (sQuoted.size() <= nRoom)
+        return sQuoted;
+    std::vector<std::string> vUnits; /* each byte as it is written */
+    for (char c : sName)
+    {
+        std::string sUnit = QuotedName(std::string(1, c));
+        vUnits.push_back(sUnit.substr(1, sUnit.size() - 2));
+    }
+    const size_t nFrame = sizeof "\"...\"" - 1;
+    size_t nBudget = nRoom > nFrame ? nRoom - nFrame : 0;
+    std::string sHead, sTail;
+    size_t nFront = 0, nBack = vUnits.size();
+    while (nFront < nBack && sHead.size() + vUnits[nFront].size() <= (nBudget + 1) / 2)
+        sHead += vUnits[nFront++];
+    while (nBack > nFront && sTail.size() + vUnits[nBack - 1].size() <= nBudget - sHead.size())
+        sTail.insert(0, vUnits[--nBack]);
+    return "\"" + sHead + "..." + sTail + "\"";
 }
 
-/* "Simulated " first, so that no run can take it for a real board. */
-std::string Summary(const Board &board, const BoardState &state, short nType)
+/* "Simulated " first, so that no run can take it for a real board. Every
+   field keeps its place within nSize bytes (the NUL included): long file
+   names are shortened, the longer one first. Where even the fields do not
+   fit, the caller's copy cuts the text at its end. */
+std::string Summary(const Board &board, const BoardState &state, short nType, int nSize)
 {
     const Model &model = g_aModels[board.nModel];
-    return FormatText(
-        "Simulated %s (type %d) %s %s, serial ZQ%s-%04X, %llu MiB memory, %s, %s, I/O bank "
-        "bypass 0x%02x",
-        model.szName, nType, LocationPreposition(board.nSlot), Location(board.nSlot).c_str(),
-        model.szName + 2, (unsigned)board.nSlot & 0xffffu,
-        (unsigned long long)(model.qwMemoryBytes >> 20),
-        Named(state.sFpga, "FPGA configuration ", "no FPGA configuration").c_str(),
-        Named(state.sEeprom, "EEPROM ", "EEPROM empty").c_str(), state.byBypass);
+    std::string sStart = FormatText(
+        "Simulated %s (type %d) %s %s, serial ZQ%s-%04X, %llu MiB memory, ", model.szName, nType,
+        LocationPreposition(board.nSlot), Location(board.nSlot).c_str(), model.szName + 2,
+        (unsigned)board.nSlot & 0xffffu, (unsigned long long)(model.qwMemoryBytes >> 20));
+    std::string sEnd = FormatText(", I/O bank bypass 0x%02x", state.byBypass);
+    std::string sFpga = state.sFpga.empty() ? "" : QuotedName(state.sFpga);
+    std::string sEeprom = state.sEeprom.empty() ? "" : QuotedName(state.sEeprom);
+    auto fnCompose = [&]()
+    {
+        return sStart +
+               (state.sFpga.empty() ? "no FPGA configuration" : "FPGA configuration " + sFpga) +
+               ", " + (state.sEeprom.empty() ? "EEPROM empty" : "EEPROM " + sEeprom) + sEnd;
+    };
+    std::string sSummary = fnCompose();
+    size_t nLimit = nSize > 0 ? (size_t)nSize - 1 : 0;
+    if (sSummary.size() <= nLimit)
+        return sSummary;
+    size_t nFields = sSummary.size() - sFpga.size() - sEeprom.size();
+    size_t nRoom = nLimit > nFields ? nLimit - nFields : 0;
+    size_t nFpgaRoom =
+        std::min(sFpga.size(), std::max(nRoom / 2, nRoom - std::min(nRoom, sEeprom.size())));
+    if (!state.sFpga.empty())
+        sFpga = ShortenedName(state.sFpga, nFpgaRoom);
+    if (!state.sEeprom.empty())
+        sEeprom = ShortenedName(state.sEeprom, nRoom - std::min(nRoom, sFpga.size()));
+    return fnCompose();
 }
 
 } // namespace zsim

@@ -5,7 +5,8 @@
  * It links the simulated board's code in statically and reads the chassis
  * settings (ZORVAN_SIM_BOARDS, ZORVAN_SIM_STATE) and the boards' kept
  * state with the library's own functions. Exit code 0 on success, 1 on a bad
- * command line or a state it cannot read or change.
+ * command line or a state it cannot read or change, 2 when its standard
+ * output was lost.
  */
 #include <errno.h>
 #include <stdio.h>
@@ -14,8 +15,8 @@
 
 #include <string>
 
+#include "Numbers.h"
 #include "SimInternal.h"
-#include "../src/Numbers.h"
 
 using namespace zsim;
 
@@ -37,10 +38,29 @@ static const char USAGE[] =
     "                      bypass are lost; the FPGA takes the EEPROM's configuration\n"
     "  reset               factory state: every EEPROM empty, no configuration, bypass 0\n";
 
-static int Complain(const std::string &sMessage)
+static const int EXIT_FAILED = 1;
+static const int EXIT_OUTPUT_LOST = 2;
+
+/* One line on standard error, composed as the library's warnings are: a
+   long folder name is shortened, never the reason. */
+template <typename... Args> static int Complain(const char *szFormat, const Args &...args)
 {
-    fprintf(stderr, "ZorvanSimChassis: %s\n", sMessage.c_str());
-    return 1;
+    WriteWarningLine(WarningLine("ZorvanSimChassis: ", szFormat, {std::string(args)...}));
+    return EXIT_FAILED;
+}
+
+/* Output that never arrived is no success: a report written to a full
+   disk would otherwise be empty with exit code 0. */
+static int FinishOutput(int nExit)
+{
+    errno = 0;
+    bool bFlushed = fflush(stdout) == 0;
+    int nError = errno;
+    if (bFlushed && !ferror(stdout))
+        return nExit;
+    Complain("cannot write standard output: %t",
+             !bFlushed && nError != 0 ? strerror(nError) : "an earlier write failed");
+    return nExit == 0 ? EXIT_OUTPUT_LOST : nExit;
 }
 
 static int BadCommandLine(const std::string &sMessage)
@@ -49,19 +69,9 @@ static int BadCommandLine(const std::string &sMessage)
     return 1;
 }
 
-/* The program's own slot forms, read by the program's own reader. */
-static bool ReadSlotArgument(const char *szSlot, int *pnSlot)
-{
-    short nSlot = 0;
-    if (ParseSlot(szSlot, &nSlot) != NUMBER_OK)
-        return false;
-    *pnSlot = nSlot;
-    return true;
-}
-
 static std::string Shown(const std::string &sFile, const char *szAbsent)
 {
-    return sFile.empty() ? szAbsent : "\"" + sFile + "\"";
+    return sFile.empty() ? szAbsent : QuotedName(sFile);
 }
 
 static int ShowStatus(const ChassisSettings &chassis, const ChassisStore &store)
@@ -78,7 +88,7 @@ static int ShowStatus(const ChassisSettings &chassis, const ChassisStore &store)
         BoardState state;
         std::string sProblem;
         if (!ReadBoardState(store, entry.first, entry.second, &state, &sProblem))
-            nExit = Complain(sProblem);
+            nExit = Complain("%t; chassis folder %s", sProblem, store.folder.sPath);
         printf("%-14s %-7s %-32s %-32s 0x%02x\n", Location(entry.first).c_str(),
                g_aModels[entry.second].szName, Shown(state.sFpga, "none").c_str(),
                Shown(state.sEeprom, "empty").c_str(), state.byBypass);
@@ -88,14 +98,14 @@ static int ShowStatus(const ChassisSettings &chassis, const ChassisStore &store)
 
 static int PowerCycle(const ChassisSettings &chassis, ChassisStore &store, int nOnly)
 {
+    if (nOnly >= 0 && !chassis.mapChassis.count(nOnly))
+        return Complain("no board in %t (ZORVAN_SIM_BOARDS sets the chassis)", Location(nOnly));
     if (!store.bKept)
     {
         printf("Nothing to power-cycle: with ZORVAN_SIM_STATE=none every run powers up a fresh "
                "chassis\n");
         return 0;
     }
-    if (nOnly >= 0 && !chassis.mapChassis.count(nOnly))
-        return Complain("no board in " + Location(nOnly) + " (ZORVAN_SIM_BOARDS sets the chassis)");
     for (const auto &entry : chassis.mapChassis)
     {
         if (nOnly >= 0 && entry.first != nOnly)
@@ -106,15 +116,15 @@ static int PowerCycle(const ChassisSettings &chassis, ChassisStore &store, int n
                                          &sProblem, &sDamage);
         std::string sBoard = DescribeSlot(entry.first, entry.second);
         if (!sDamage.empty())
-            fprintf(stderr, "ZorvanSimChassis: %s; %s starts as at power-on\n", sDamage.c_str(),
-                    sBoard.c_str());
+            Complain("%t; %t starts as at power-on; chassis folder %s", sDamage, sBoard,
+                     store.folder.sPath);
         if (!bChanged)
-            return Complain("cannot power-cycle " + sBoard + " in " + store.folder.sPath + ": " +
-                            sProblem);
+            return Complain("cannot power-cycle %t: %t; chassis folder %s", sBoard, sProblem,
+                            store.folder.sPath);
         printf("Power-cycled %s: %s\n", sBoard.c_str(),
                state.sFpga.empty()
                    ? "no FPGA configuration"
-                   : ("FPGA configured from the EEPROM with \"" + state.sFpga + "\"").c_str());
+                   : ("FPGA configured from the EEPROM with " + QuotedName(state.sFpga)).c_str());
     }
     return 0;
 }
@@ -127,14 +137,17 @@ int main(int argc, char *argv[])
     if (sCommand == "--help" || sCommand == "-h")
     {
         fputs(USAGE, stdout);
-        return 0;
+        return FinishOutput(0);
     }
     int nSlot = -1;
     if (sCommand == "power-cycle" && argc == 3)
     {
-        if (!ReadSlotArgument(argv[2], &nSlot))
-            return BadCommandLine(std::string("\"") + argv[2] +
-                                  "\" is not a slot: decimal, 0x hex or 0 octal, 0 to 32767");
+        /* The program's own slot forms, read and refused as it does. */
+        short nRead = 0;
+        NUMBER_RESULT result = ParseSlot(argv[2], &nRead);
+        if (result != NUMBER_OK)
+            return BadCommandLine("The " + SlotRefusal(argv[2], result) + ".");
+        nSlot = nRead;
     }
     else if (sCommand != "status" && sCommand != "power-cycle" && sCommand != "reset")
         return BadCommandLine("unknown command \"" + sCommand + "\"");
@@ -144,9 +157,13 @@ int main(int argc, char *argv[])
     ChassisSettings chassis;
     ReadChassisSettings(&chassis);
     ChassisStore store;
-    std::string sWarning;
-    if (!OpenChassisStore(chassis, &store, &sWarning))
-        return Complain(sWarning);
+    std::vector<std::string> vWarnings;
+    bool bOpened = OpenChassisStore(
+        chassis, &store, "ZorvanSimChassis: ", "cannot use the chassis state", &vWarnings);
+    for (const std::string &sWarning : vWarnings)
+        WriteWarningLine(sWarning);
+    if (!bOpened)
+        return EXIT_FAILED;
 
     int nExit = 0;
     if (sCommand == "status")
@@ -157,7 +174,8 @@ int main(int argc, char *argv[])
     {
         std::string sProblem;
         if (!ForgetAllBoardStates(store, &sProblem))
-            nExit = Complain("cannot reset the chassis in " + store.folder.sPath + ": " + sProblem);
+            nExit = Complain("cannot reset the chassis: %t; chassis folder %s", sProblem,
+                             store.folder.sPath);
         else if (store.bKept)
             printf("Chassis in %s back to its factory state\n", store.folder.sPath.c_str());
         else
@@ -165,5 +183,5 @@ int main(int argc, char *argv[])
                    "chassis\n");
     }
     CloseChassisStore(&store);
-    return nExit;
+    return FinishOutput(nExit);
 }

@@ -36,24 +36,34 @@ void PowerOn(BoardState &state)
     state.byBypass = 0;
 }
 
-bool OpenChassisStore(const ChassisSettings &settings, ChassisStore *pStore, std::string *psWarning)
+bool OpenChassisStore(const ChassisSettings &settings, ChassisStore *pStore, const char *szPrefix,
+                      const char *szRefused, std::vector<std::string> *pvWarnings)
 {
     pStore->bOpen = true;
     pStore->bKept = false;
     if (settings.bStateNone)
         return true;
     bool bDefault = settings.sStateFolder.empty();
-    std::string sFolder = bDefault ? DefaultStateFolder() : settings.sStateFolder;
-    std::string sWhy;
+    std::string sNote, sWhy;
+    std::string sFolder = bDefault ? DefaultStateFolder(&sNote) : settings.sStateFolder;
+    if (!sNote.empty())
+        pvWarnings->push_back(WarningLine(
+            szPrefix, "XDG_RUNTIME_DIR %t, so the chassis state is kept in %s: XDG_RUNTIME_DIR=%s",
+            {sNote, sFolder, GetControl("XDG_RUNTIME_DIR")}));
+    bool bChmod = false;
     if (sFolder.empty())
-        sWhy = "the host names no per-user folder";
-    else if (OpenStateFolder(sFolder, bDefault, &pStore->folder, &sWhy))
+        sWhy = "is not named: the host names no per-user folder";
+    else if (OpenStateFolder(sFolder, !bDefault, &pStore->folder, &sWhy, &bChmod))
     {
         pStore->bKept = true;
         return true;
     }
-    *psWarning = FormatText("not keeping the chassis state in %s%s: %s",
-                            bDefault ? "" : "ZORVAN_SIM_STATE=", sFolder.c_str(), sWhy.c_str());
+    /* Each refusal ends with its way out. */
+    std::string sFormat = std::string(szRefused) + ": the folder " +
+                          (bDefault ? "" : "that ZORVAN_SIM_STATE names ") + "%t: %s; remedy: " +
+                          (bChmod ? "chmod 700 %s" : "ZORVAN_SIM_STATE=a folder of your own") +
+                          ", or ZORVAN_SIM_STATE=none";
+    pvWarnings->push_back(WarningLine(szPrefix, sFormat.c_str(), {sWhy, sFolder, sFolder}));
     return false;
 }
 
@@ -92,9 +102,7 @@ int SlotOfStateFile(const std::string &sName)
     return -1;
 }
 
-/* A file name in double quotes: quote, backslash, control and non-ASCII
-   bytes as escapes, so that any name stays on its line. */
-static std::string Quote(const std::string &sName)
+std::string QuotedName(const std::string &sName)
 {
     std::string s = "\"";
     for (unsigned char c : sName)
@@ -143,8 +151,8 @@ std::string FormatBoardState(int nSlot, int nModel, const BoardState &state)
 {
     return FormatText("%s%d\nslot %d\nmodel %s\n", FORMAT_HEADER, FORMAT_VERSION, nSlot,
                       g_aModels[nModel].szName) +
-           "fpga " + (state.sFpga.empty() ? "none" : Quote(state.sFpga)) + "\neeprom " +
-           (state.sEeprom.empty() ? "empty" : Quote(state.sEeprom)) +
+           "fpga " + (state.sFpga.empty() ? "none" : QuotedName(state.sFpga)) + "\neeprom " +
+           (state.sEeprom.empty() ? "empty" : QuotedName(state.sEeprom)) +
            FormatText("\nbypass 0x%02x\n", state.byBypass);
 }
 
@@ -169,13 +177,24 @@ static bool ParseName(const std::string &sValue, const char *szAbsent, std::stri
     return Unquote(sValue, psName);
 }
 
+/* A value of the file as a reason quotes it: at most 40 bytes of it, so
+   that a damaged file of any size gives a warning of one line. */
+static std::string Excerpt(const std::string &sValue)
+{
+    return sValue.size() <= 40 ? sValue : sValue.substr(0, 37) + "...";
+}
+
 std::string ParseBoardState(const std::string &sText, int nSlot, int nModel, BoardState *pState)
 {
     std::vector<std::string> vLines;
     size_t nStart = 0, nEnd;
     while ((nEnd = sText.find('\n', nStart)) != std::string::npos)
     {
-        vLines.push_back(sText.substr(nStart, nEnd - nStart));
+        /* A file saved by a Windows editor ends its lines with CR LF. */
+        size_t nLength = nEnd - nStart;
+        if (nLength > 0 && sText[nEnd - 1] == '\r')
+            nLength--;
+        vLines.push_back(sText.substr(nStart, nLength));
         nStart = nEnd + 1;
     }
     bool bWholeLines = nStart == sText.size();
@@ -186,7 +205,8 @@ std::string ParseBoardState(const std::string &sText, int nSlot, int nModel, Boa
         return sText.empty() ? "it is empty" : "it is not a board state file";
     std::string sVersion = sFirst.substr(nHeader);
     if (!vLines.empty() && sVersion != std::to_string(FORMAT_VERSION))
-        return "it is of format version " + sVersion + ", not " + std::to_string(FORMAT_VERSION);
+        return "it is of format version " + Excerpt(sVersion) + ", not " +
+               std::to_string(FORMAT_VERSION);
     if (vLines.size() < nLines || (vLines.size() == nLines && !bWholeLines))
         return "it is truncated";
     if (vLines.size() > nLines || !bWholeLines)
@@ -199,9 +219,9 @@ std::string ParseBoardState(const std::string &sText, int nSlot, int nModel, Boa
         !Field(vLines, 5, "bypass", &sBypass))
         return "its lines are not slot, model, fpga, eeprom and bypass";
     if (sSlot != std::to_string(nSlot))
-        return "it is for slot " + sSlot + ", not " + std::to_string(nSlot);
+        return "it is for slot " + Excerpt(sSlot) + ", not " + std::to_string(nSlot);
     if (FindModel(sModel) < 0)
-        return "it names the unknown model \"" + sModel + "\"";
+        return "it names the unknown model \"" + Excerpt(sModel) + "\"";
     if (FindModel(sModel) != nModel)
         return "it is for a " + sModel + ", but " + Location(nSlot) + " holds a " +
                g_aModels[nModel].szName;
@@ -235,7 +255,7 @@ static bool ReadLocked(const ChassisStore &store, int nSlot, int nModel, BoardSt
         sWhy = ParseBoardState(sText, nSlot, nModel, pState);
     if (sWhy.empty())
         return true;
-    *psProblem = "state file " + sName + " in " + store.folder.sPath + ": " + sWhy;
+    *psProblem = "state file " + sName + ": " + sWhy;
     return false;
 }
 
@@ -246,12 +266,8 @@ bool ReadBoardState(const ChassisStore &store, int nSlot, int nModel, BoardState
     if (!store.bKept)
         return true;
     FileLock lock;
-    std::string sWhy;
-    if (!LockStateFile(store.folder, LockName(nSlot), false, &lock, &sWhy))
-    {
-        *psProblem = "chassis folder " + store.folder.sPath + ": " + sWhy;
+    if (!LockStateFile(store.folder, LockName(nSlot), false, &lock, psProblem))
         return false;
-    }
     bool bRead = ReadLocked(store, nSlot, nModel, pState, psProblem);
     UnlockStateFile(&lock);
     return bRead;
@@ -311,13 +327,22 @@ static ChassisStore &OpenStore(SimState &st)
 {
     if (!st.store.bOpen)
     {
-        std::string sWarning;
-        if (!OpenChassisStore(st.chassis, &st.store, &sWarning))
-            WarnControl("%s; this run starts with a fresh chassis that is not kept",
-                        sWarning.c_str());
+        std::vector<std::string> vWarnings;
+        OpenChassisStore(st.chassis, &st.store, "ZORVAN sim: ",
+                         "not keeping the chassis state, this run starts with a fresh chassis "
+                         "that is not kept",
+                         &vWarnings);
+        for (const std::string &sWarning : vWarnings)
+            WriteWarningLine(sWarning);
         st.store.bDieBeforeRename = st.test.bDieBeforeRename;
     }
     return st.store;
+}
+
+static void WarnDamage(const ChassisStore &store, const Board &board, const std::string &sProblem)
+{
+    WarnControl("%t; %t starts as at power-on; chassis folder %s", sProblem, Describe(board),
+                store.folder.sPath);
 }
 
 const BoardState &CurrentBoardState(SimState &st, Board &board)
@@ -325,8 +350,9 @@ const BoardState &CurrentBoardState(SimState &st, Board &board)
     if (!board.bStateRead)
     {
         std::string sProblem;
-        if (!ReadBoardState(OpenStore(st), board.nSlot, board.nModel, &board.state, &sProblem))
-            WarnControl("%s; %s starts as at power-on", sProblem.c_str(), Describe(board).c_str());
+        ChassisStore &store = OpenStore(st);
+        if (!ReadBoardState(store, board.nSlot, board.nModel, &board.state, &sProblem))
+            WarnDamage(store, board, sProblem);
         board.bStateRead = true;
     }
     return board.state;
@@ -339,13 +365,16 @@ static void Change(SimState &st, Board &board, const std::function<void(BoardSta
     bool bKept = ChangeBoardState(store, board.nSlot, board.nModel, fnChange, &board.state,
                                   &sProblem, &sDamage);
     if (!sDamage.empty() && !board.bStateRead)
-        WarnControl("%s; %s starts as at power-on", sDamage.c_str(), Describe(board).c_str());
+        WarnDamage(store, board, sDamage);
     board.bStateRead = true;
+    /* The driver call succeeds as on a board; only keeping its effect
+       failed, and the state kept before stays whole. */
     if (!bKept && !store.bWarnedWrite)
     {
         store.bWarnedWrite = true;
-        WarnControl("cannot keep the state of %s in %s: %s", Describe(board).c_str(),
-                    store.folder.sPath.c_str(), sProblem.c_str());
+        WarnControl("cannot keep the state of %t, the run goes on: %t; chassis folder %s; "
+                    "remedy: ZORVAN_SIM_STATE=none runs without keeping it",
+                    Describe(board), sProblem, store.folder.sPath);
     }
 }
 

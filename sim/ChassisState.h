@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "StatePlatform.h"
 
@@ -27,6 +28,11 @@ struct BoardState
     std::string sEeprom; /* file name held by the EEPROM; empty: empty */
     uint8_t byBypass = 0;
 };
+
+/* A file name in double quotes: quote, backslash, control and non-ASCII
+   bytes as escapes (\", \\, \xHH), so that any name stays on its line.
+   The state file, the summary and ZorvanSimChassis show names so. */
+std::string QuotedName(const std::string &sName);
 
 /* Switching a board on: the FPGA configures itself from the EEPROM, when
    that holds a configuration, and the banks take their default routing. */
@@ -44,10 +50,12 @@ struct ChassisStore
 };
 
 /* Opens the folder the settings name. False when a folder was wanted but
-   refused; psWarning then says which and why, in one line. */
+   refused. pvWarnings receives whole warning lines, each szPrefix first:
+   a refusal (szRefused, then the reason, the folder and the remedy) and
+   an XDG_RUNTIME_DIR passed over for the default folder. */
 struct ChassisSettings;
-bool OpenChassisStore(const ChassisSettings &settings, ChassisStore *pStore,
-                      std::string *psWarning);
+bool OpenChassisStore(const ChassisSettings &settings, ChassisStore *pStore, const char *szPrefix,
+                      const char *szRefused, std::vector<std::string> *pvWarnings);
 void CloseChassisStore(ChassisStore *pStore);
 
 /* The board's state file, and the slot of a state file's name (-1 for
@@ -62,7 +70,8 @@ std::string ParseBoardState(const std::string &sText, int nSlot, int nModel, Boa
 
 /* The board's kept state, read under a shared lock: factory state when
    there is no file. False, with the factory state and psProblem, when the
-   file cannot be read or is refused. */
+   file cannot be read or is refused; psProblem names the file but not
+   the folder, which the caller names last. */
 bool ReadBoardState(const ChassisStore &store, int nSlot, int nModel, BoardState *pState,
                     std::string *psProblem);
 

@@ -17,24 +17,6 @@
 namespace zsim
 {
 
-const char *const g_aszFunctions[FN_COUNT] = {"ZorvanInitialize",
-                                              "ZorvanLoad",
-                                              "ZorvanLoadStatus",
-                                              "ZorvanReadRegister",
-                                              "ZorvanReadMemory",
-                                              "ZorvanWriteRegister",
-                                              "ZorvanWriteMemory",
-                                              "ZorvanWrite",
-                                              "ZorvanRead",
-                                              "ZorvanDmaTransfer",
-                                              "ZorvanGetBoardType",
-                                              "ZorvanGetBoardSummary",
-                                              "ZorvanGetErrorString",
-                                              "ZorvanSetEvent",
-                                              "ZorvanWaitOnEvent",
-                                              "ZorvanDiscardEvents",
-                                              "ZorvanSetExpansionBoardBypass"};
-
 /* Stops the event thread at process end, so that exit() never leaves it
    calling back into a program whose statics are being torn down. The
    board memory stays: a thread still inside a copy may be using it, and
@@ -75,14 +57,15 @@ static short Injected(FUNCTION nFunction, short nStatus)
     return nStatus;
 }
 
-/* The entry every exported function shares. nSubject, the first
+/* The entry every exported function shares. The trace's arguments are
+   those of ZorvanTrace.h. nSubject, the first
    argument, is the slot of ZorvanInitialize, the status whose text
    ZorvanGetErrorString gives, and the handle of the others, whose board
    is found before the body runs. The body gets the state lock held and
    may release it; it returns the status. */
 template <typename TraceArgs, typename Body>
-static int Enter(FUNCTION nFunction, const char *szSubject, int nSubject, short *pnStatus,
-                 TraceArgs traceArgs, Body body) noexcept
+static int Enter(FUNCTION nFunction, int nSubject, short *pnStatus, TraceArgs traceArgs,
+                 Body body) noexcept
 {
     try
     {
@@ -97,7 +80,6 @@ static int Enter(FUNCTION nFunction, const char *szSubject, int nSubject, short 
             line.bOn = st.bTraceOn;
             bInjected = InjectedFailure(st, nFunction, &nStatus);
         }
-        TraceInt(line, szSubject, nSubject);
         traceArgs(line);
         const char *szName = g_aszFunctions[nFunction];
         if (!pnStatus)
@@ -218,13 +200,8 @@ static int ReadWord(FUNCTION nFunction, int nSpace, int nHandle, int nOffset, ui
                     int nSize, short *pnStatus)
 {
     return Enter(
-        nFunction, "nHandle", nHandle, pnStatus,
-        [&](TraceLine &line)
-        {
-            TraceInt(line, "nOffset", nOffset);
-            TracePointer(line, "pdwData", pdwData, nullptr);
-            TraceInt(line, "nSize", nSize);
-        },
+        nFunction, nHandle, pnStatus,
+        [&](TraceLine &line) { TraceWordReadArgs(line, nHandle, nOffset, pdwData, nSize); },
         [&](TraceLine &line, Lock &lk, Board *pBoard)
         {
             uint32_t dwData = 0;
@@ -244,13 +221,8 @@ static int WriteWord(FUNCTION nFunction, int nSpace, int nHandle, int nOffset,
                      const uint32_t *pdwData, int nSize, short *pnStatus)
 {
     return Enter(
-        nFunction, "nHandle", nHandle, pnStatus,
-        [&](TraceLine &line)
-        {
-            TraceInt(line, "nOffset", nOffset);
-            TraceWordIn(line, "pdwData", pdwData);
-            TraceInt(line, "nSize", nSize);
-        },
+        nFunction, nHandle, pnStatus,
+        [&](TraceLine &line) { TraceWordWriteArgs(line, nHandle, nOffset, pdwData, nSize); },
         [&](TraceLine &, Lock &lk, Board *pBoard)
         {
             return AccessSpace(lk, State(), *pBoard, nSpace, nOffset,
@@ -262,15 +234,9 @@ static int BlockAccess(FUNCTION nFunction, int nHandle, int nSpace, int nOffset,
                        int nWidth, int nCount, bool bWrite, short *pnStatus)
 {
     return Enter(
-        nFunction, "nHandle", nHandle, pnStatus,
+        nFunction, nHandle, pnStatus,
         [&](TraceLine &line)
-        {
-            TraceInt(line, "nSpace", nSpace);
-            TraceInt(line, "nOffset", nOffset);
-            TracePointer(line, "padwData", padwData, "<buffer>");
-            TraceInt(line, "nWidth", nWidth);
-            TraceInt(line, "nCount", nCount);
-        },
+        { TraceBlockArgs(line, nHandle, nSpace, nOffset, padwData, nWidth, nCount); },
         [&](TraceLine &, Lock &lk, Board *pBoard)
         {
             return AccessSpace(lk, State(), *pBoard, nSpace, nOffset, padwData, "padwData", nWidth,
@@ -286,8 +252,8 @@ using namespace zsim;
 ZORVAN_API int ZORVAN_CALL ZorvanInitialize(int nSlot, short *pnHandle, short *pnStatus)
 {
     return Enter(
-        FN_INITIALIZE, "nSlot", nSlot, pnStatus,
-        [&](TraceLine &line) { TracePointer(line, "pnHandle", pnHandle, nullptr); },
+        FN_INITIALIZE, nSlot, pnStatus,
+        [&](TraceLine &line) { TraceInitializeArgs(line, nSlot, pnHandle); },
         [&](TraceLine &line, Lock &, Board *)
         {
             short nHandle = 0;
@@ -307,13 +273,8 @@ ZORVAN_API int ZORVAN_CALL ZorvanLoad(int nHandle, int nTarget, const char *szFi
                                       short *pnStatus)
 {
     return Enter(
-        FN_LOAD, "nHandle", nHandle, pnStatus,
-        [&](TraceLine &line)
-        {
-            TraceInt(line, "nTarget", nTarget);
-            TraceText(line, "szFileName", szFileName);
-            TraceInt(line, "nMode", nMode);
-        },
+        FN_LOAD, nHandle, pnStatus,
+        [&](TraceLine &line) { TraceLoadArgs(line, nHandle, nTarget, szFileName, nMode); },
         [&](TraceLine &, Lock &lk, Board *)
         {
             short nStatus = CheckLoadArguments(nTarget, szFileName, nMode);
@@ -337,8 +298,8 @@ ZORVAN_API int ZORVAN_CALL ZorvanLoad(int nHandle, int nTarget, const char *szFi
 ZORVAN_API int ZORVAN_CALL ZorvanLoadStatus(int nHandle, short *pnPercent, short *pnStatus)
 {
     return Enter(
-        FN_LOAD_STATUS, "nHandle", nHandle, pnStatus,
-        [&](TraceLine &line) { TracePointer(line, "pnPercent", pnPercent, nullptr); },
+        FN_LOAD_STATUS, nHandle, pnStatus,
+        [&](TraceLine &line) { TraceLoadStatusArgs(line, nHandle, pnPercent); },
         [&](TraceLine &line, Lock &, Board *pBoard)
         {
             if (!pnPercent)
@@ -402,15 +363,10 @@ ZORVAN_API int ZORVAN_CALL ZorvanDmaTransfer(int nHandle, int nDirection, uint32
                                              short *pnStatus)
 {
     return Enter(
-        FN_DMA_TRANSFER, "nHandle", nHandle, pnStatus,
-        [&](TraceLine &line)
-        {
-            TraceInt(line, "nDirection", nDirection);
-            TracePointer(line, "padwData", padwData, "<buffer>");
-            TraceInt(line, "nWidth", nWidth);
-            TraceInt(line, "nCount", nCount);
-            TraceInt(line, "nReserved1", nReserved1);
-            TraceInt(line, "nReserved2", nReserved2);
+        FN_DMA_TRANSFER, nHandle, pnStatus,
+        [&](TraceLine &line) {
+            TraceDmaArgs(line, nHandle, nDirection, padwData, nWidth, nCount, nReserved1,
+                         nReserved2);
         },
         [&](TraceLine &, Lock &lk, Board *pBoard)
         {
@@ -426,8 +382,8 @@ ZORVAN_API int ZORVAN_CALL ZorvanDmaTransfer(int nHandle, int nDirection, uint32
 ZORVAN_API int ZORVAN_CALL ZorvanGetBoardType(int nHandle, short *pnBoardType, short *pnStatus)
 {
     return Enter(
-        FN_GET_BOARD_TYPE, "nHandle", nHandle, pnStatus,
-        [&](TraceLine &line) { TracePointer(line, "pnBoardType", pnBoardType, nullptr); },
+        FN_GET_BOARD_TYPE, nHandle, pnStatus,
+        [&](TraceLine &line) { TraceBoardTypeArgs(line, nHandle, pnBoardType); },
         [&](TraceLine &line, Lock &, Board *pBoard)
         {
             if (!pnBoardType)
@@ -442,12 +398,8 @@ ZORVAN_API int ZORVAN_CALL ZorvanGetBoardSummary(int nHandle, char *szSummary, i
                                                  short *pnStatus)
 {
     return Enter(
-        FN_GET_BOARD_SUMMARY, "nHandle", nHandle, pnStatus,
-        [&](TraceLine &line)
-        {
-            TracePointer(line, "szSummary", szSummary, "<buffer>");
-            TraceInt(line, "nSize", nSize);
-        },
+        FN_GET_BOARD_SUMMARY, nHandle, pnStatus,
+        [&](TraceLine &line) { TraceSummaryArgs(line, nHandle, szSummary, nSize); },
         [&](TraceLine &line, Lock &lk, Board *pBoard)
         {
             if (!szSummary)
@@ -457,7 +409,7 @@ ZORVAN_API int ZORVAN_CALL ZorvanGetBoardSummary(int nHandle, char *szSummary, i
                             FormatText("Summary buffer size %d is not positive", nSize));
             SimState &st = State();
             std::string sSummary =
-                Summary(*pBoard, CurrentBoardState(st, *pBoard), ReportedType(st, *pBoard));
+                Summary(*pBoard, CurrentBoardState(st, *pBoard), ReportedType(st, *pBoard), nSize);
             lk.unlock();
             CopyText(szSummary, nSize, sSummary);
             TraceOutText(line, "szSummary", szSummary);
@@ -471,12 +423,8 @@ ZORVAN_API int ZORVAN_CALL ZorvanGetErrorString(int nError, char *szError, int n
                                                 short *pnStatus)
 {
     return Enter(
-        FN_GET_ERROR_STRING, "nError", nError, pnStatus,
-        [&](TraceLine &line)
-        {
-            TracePointer(line, "szError", szError, "<buffer>");
-            TraceInt(line, "nSize", nSize);
-        },
+        FN_GET_ERROR_STRING, nError, pnStatus,
+        [&](TraceLine &line) { TraceErrorStringArgs(line, nError, szError, nSize); },
         [&](TraceLine &line, Lock &lk, Board *)
         {
             SimState &st = State();
@@ -510,14 +458,9 @@ ZORVAN_API int ZORVAN_CALL ZorvanSetEvent(int nHandle, int nEvent, int nEnable,
                                           short *pnStatus)
 {
     return Enter(
-        FN_SET_EVENT, "nHandle", nHandle, pnStatus,
+        FN_SET_EVENT, nHandle, pnStatus,
         [&](TraceLine &line)
-        {
-            TraceInt(line, "nEvent", nEvent);
-            TraceInt(line, "nEnable", nEnable);
-            TracePointer(line, "pfnCallback", (const void *)pfnCallback, "<function>");
-            TraceInt(line, "nParam", nParam);
-        },
+        { TraceSetEventArgs(line, nHandle, nEvent, nEnable, (const void *)pfnCallback, nParam); },
         [&](TraceLine &, Lock &lk, Board *pBoard)
         {
             SimState &st = State();
@@ -538,12 +481,8 @@ ZORVAN_API int ZORVAN_CALL ZorvanSetEvent(int nHandle, int nEvent, int nEnable,
 ZORVAN_API int ZORVAN_CALL ZorvanWaitOnEvent(int nHandle, int nEvent, int nTimeout, short *pnStatus)
 {
     return Enter(
-        FN_WAIT_ON_EVENT, "nHandle", nHandle, pnStatus,
-        [&](TraceLine &line)
-        {
-            TraceInt(line, "nEvent", nEvent);
-            TraceInt(line, "nTimeout", nTimeout);
-        },
+        FN_WAIT_ON_EVENT, nHandle, pnStatus,
+        [&](TraceLine &line) { TraceWaitArgs(line, nHandle, nEvent, nTimeout); },
         [&](TraceLine &, Lock &lk, Board *pBoard)
         {
             short nStatus = CheckEvent(nEvent);
@@ -558,8 +497,8 @@ ZORVAN_API int ZORVAN_CALL ZorvanWaitOnEvent(int nHandle, int nEvent, int nTimeo
 ZORVAN_API int ZORVAN_CALL ZorvanDiscardEvents(int nHandle, int nEvent, short *pnStatus)
 {
     return Enter(
-        FN_DISCARD_EVENTS, "nHandle", nHandle, pnStatus,
-        [&](TraceLine &line) { TraceInt(line, "nEvent", nEvent); },
+        FN_DISCARD_EVENTS, nHandle, pnStatus,
+        [&](TraceLine &line) { TraceDiscardArgs(line, nHandle, nEvent); },
         [&](TraceLine &, Lock &, Board *pBoard)
         {
             short nStatus = CheckEvent(nEvent);
@@ -572,8 +511,8 @@ ZORVAN_API int ZORVAN_CALL ZorvanDiscardEvents(int nHandle, int nEvent, short *p
 ZORVAN_API int ZORVAN_CALL ZorvanSetExpansionBoardBypass(int nHandle, int nValue, short *pnStatus)
 {
     return Enter(
-        FN_SET_BYPASS, "nHandle", nHandle, pnStatus,
-        [&](TraceLine &line) { TraceInt(line, "nValue", nValue); },
+        FN_SET_BYPASS, nHandle, pnStatus,
+        [&](TraceLine &line) { TraceBypassArgs(line, nHandle, nValue); },
         [&](TraceLine &, Lock &, Board *pBoard)
         {
             if (!g_aModels[pBoard->nModel].bBypass)

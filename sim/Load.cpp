@@ -11,13 +11,6 @@ namespace zsim
 /* No FPGA configuration comes near this; a larger file is a mistake. */
 static const uint64_t MAX_CONFIGURATION_BYTES = 256ULL << 20;
 
-/* The board keeps the name, not the host's path to it. */
-static std::string BaseName(const std::string &sPath)
-{
-    size_t nSlash = sPath.find_last_of("/\\");
-    return nSlash == std::string::npos ? sPath : sPath.substr(nSlash + 1);
-}
-
 short CheckLoadArguments(int nTarget, const char *szFileName, int nMode)
 {
     if (nTarget != 0 && nTarget != 1)
@@ -64,7 +57,7 @@ void StartLoad(SimState &st, Board &board, int nTarget, const char *szFileName)
     LoadState &load = board.load;
     load.bStarted = true;
     load.nTarget = nTarget;
-    load.sFile = BaseName(szFileName);
+    load.sFile = FileNameOfPath(szFileName); /* the name, not the host's path */
     load.tStart = Clock::now();
     load.nDurationMs = nTarget == 0 ? st.chassis.nLoadVolatileMs : st.chassis.nLoadEepromMs;
     load.nQueries = 0;

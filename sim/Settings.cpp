@@ -4,7 +4,6 @@
  * one warning line on stderr; the board then behaves as if it were unset.
  */
 #include <errno.h>
-#include <stdarg.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -12,16 +11,6 @@
 
 namespace zsim
 {
-
-void WarnControl(const char *szFormat, ...)
-{
-    char szText[512];
-    va_list args;
-    va_start(args, szFormat);
-    vsnprintf(szText, sizeof szText, szFormat, args);
-    va_end(args);
-    fprintf(stderr, "ZORVAN sim: %s\n", szText);
-}
 
 static std::string Trim(const std::string &s)
 {
@@ -95,7 +84,14 @@ static void ReadMilliseconds(const char *szName, int *pnMs)
                     szValue);
 }
 
-/* Slot 1 QT410, 2 QT410E, 7 QT720, 8 QT720E, address 0x60c QT410. */
+std::string SlotRefusal(const std::string &sSlot, NUMBER_RESULT result)
+{
+    return "slot or address " + QuotedName(sSlot) + " " + SlotProblem(result) + ": expected " +
+           SlotForms();
+}
+
+/* Slot 1 QT410, 2 QT410E, 7 QT720, 8 QT720E, address 0x60c QT410. A slot
+   is read as the program reads its first argument. */
 static void ReadChassis(ChassisSettings &chassis)
 {
     chassis.mapChassis = {{1, 0}, {2, 1}, {7, 2}, {8, 3}, {0x60c, 0}};
@@ -105,22 +101,28 @@ static void ReadChassis(ChassisSettings &chassis)
     for (const std::string &sEntry : Split(szValue, ','))
     {
         size_t nEqual = sEntry.find('=');
-        long long llSlot;
+        std::string sSlot = Trim(sEntry.substr(0, nEqual));
         std::string sModel = nEqual == std::string::npos ? "" : Trim(sEntry.substr(nEqual + 1));
+        short nSlot = 0;
+        NUMBER_RESULT result = ParseSlot(sSlot.c_str(), &nSlot);
         int nModel = FindModel(sModel);
-        if (nEqual == std::string::npos ||
-            !ParseInteger(sEntry.substr(0, nEqual), 0, 32767, &llSlot) ||
-            (nModel < 0 && sModel != "none"))
+        if (nEqual != std::string::npos && result != NUMBER_OK)
         {
-            WarnControl("ignoring ZORVAN_SIM_BOARDS entry \"%s\": expected SLOT=MODEL with SLOT "
-                        "0 to 32767 and MODEL QT410, QT410E, QT720, QT720E or none",
-                        sEntry.c_str());
+            WarnControl("ignoring ZORVAN_SIM_BOARDS entry %s: the %s", QuotedName(sEntry).c_str(),
+                        SlotRefusal(sSlot, result).c_str());
+            continue;
+        }
+        if (nEqual == std::string::npos || (nModel < 0 && sModel != "none"))
+        {
+            WarnControl("ignoring ZORVAN_SIM_BOARDS entry %s: expected SLOT=MODEL with MODEL "
+                        "QT410, QT410E, QT720, QT720E or none",
+                        QuotedName(sEntry).c_str());
             continue;
         }
         if (nModel < 0)
-            chassis.mapChassis.erase((int)llSlot);
+            chassis.mapChassis.erase(nSlot);
         else
-            chassis.mapChassis[(int)llSlot] = nModel;
+            chassis.mapChassis[nSlot] = nModel;
     }
 }
 
@@ -132,11 +134,12 @@ void ReadChassisSettings(ChassisSettings *pSettings)
     ReadMilliseconds("ZORVAN_SIM_LOAD_EEPROM_MS", &chassis.nLoadEepromMs);
     ReadMilliseconds("ZORVAN_SIM_EVENT_PERIOD_MS", &chassis.nEventPeriodMs);
     ReadMilliseconds("ZORVAN_SIM_PULSE_DELAY_MS", &chassis.nPulseDelayMs);
-    /* Set but empty means the default folder, as unset does. */
-    const char *szState = GetControl("ZORVAN_SIM_STATE");
-    chassis.bStateNone = szState && !strcmp(szState, "none");
-    if (szState && !chassis.bStateNone)
-        chassis.sStateFolder = szState;
+    /* Set but empty means the default folder, as unset does. Read whole,
+       also where a folder's name lies outside the ANSI code page. */
+    std::string sState = HostVariable("ZORVAN_SIM_STATE");
+    chassis.bStateNone = sState == "none";
+    if (!chassis.bStateNone)
+        chassis.sStateFolder = sState;
     *pSettings = std::move(chassis);
 }
 

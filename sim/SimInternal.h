@@ -25,10 +25,13 @@
 #include <vector>
 
 #include "ChassisState.h"
+#include "Numbers.h"
 #include "TestControls.h"
 #include "SimPlatform.h"
 #include "SimStatus.h"
+#include "Warnings.h"
 #include "Zorvan.h"
+#include "ZorvanTrace.h"
 
 namespace zsim
 {
@@ -97,30 +100,10 @@ struct ChassisSettings
     std::string sStateFolder; /* empty: the per-user default */
 };
 
-/* The driver functions, in the header's order; call counters and fault
-   injection use these indices. */
-enum FUNCTION
-{
-    FN_INITIALIZE,
-    FN_LOAD,
-    FN_LOAD_STATUS,
-    FN_READ_REGISTER,
-    FN_READ_MEMORY,
-    FN_WRITE_REGISTER,
-    FN_WRITE_MEMORY,
-    FN_WRITE,
-    FN_READ,
-    FN_DMA_TRANSFER,
-    FN_GET_BOARD_TYPE,
-    FN_GET_BOARD_SUMMARY,
-    FN_GET_ERROR_STRING,
-    FN_SET_EVENT,
-    FN_WAIT_ON_EVENT,
-    FN_DISCARD_EVENTS,
-    FN_SET_BYPASS,
-    FN_COUNT
-};
-extern const char *const g_aszFunctions[FN_COUNT];
+/* The driver functions (ZorvanTrace.h's FUNCTION); call counters and
+   fault injection use their indices. The trace's formatting is
+   ZorvanTrace.h's too. */
+using namespace ztrace;
 
 struct SimState
 {
@@ -162,10 +145,12 @@ SimState &State();
    held). A malformed value gives one warning line and counts as unset. */
 void ReadSettings(SimState &st);
 void ReadChassisSettings(ChassisSettings *pSettings);
-void WarnControl(const char *szFormat, ...);
 const char *GetControl(const char *szName); /* null when unset or empty */
 std::vector<std::string> Split(const std::string &s, char cSeparator);
 bool ParseInteger(const std::string &sText, long long llMin, long long llMax, long long *pllValue);
+/* "slot or address "SLOT" is out of range: expected ...", the words in
+   which the program refuses a slot that ParseSlot refused with result. */
+std::string SlotRefusal(const std::string &sSlot, NUMBER_RESULT result);
 
 /* Board.cpp (st.mtx held unless said otherwise) */
 std::string FormatText(const char *szFormat, ...);
@@ -179,7 +164,8 @@ Board *FindBoard(SimState &st, int nHandle);
 short EnsureMemory(Board &board);
 uint64_t MemoryBytes(const Board &board);
 void FreeAllBoards(SimState &st);
-std::string Summary(const Board &board, const BoardState &state, short nType);
+/* The summary text, made to fit nSize bytes with its NUL (see Board.cpp). */
+std::string Summary(const Board &board, const BoardState &state, short nType, int nSize);
 
 /* Design.cpp: the two spaces and the DMA engine as the user FPGA design
    serves them. Called with lk held; they may release it for the copy. */
@@ -212,19 +198,6 @@ short QueryLoad(SimState &st, Board &board, short *pnPercent);                  
 short AnswerLoad(SimState &st, Board &board, short nPercent, short *pnPercent);
 
 /* Trace.cpp: one line per driver call, built only when tracing is on. */
-struct TraceLine
-{
-    bool bOn = false;
-    std::string sArgs;
-    std::string sOuts;
-};
-void TraceInt(TraceLine &line, const char *szName, long long llValue);
-void TraceWordIn(TraceLine &line, const char *szName, const uint32_t *pdwData);
-void TracePointer(TraceLine &line, const char *szName, const void *p, const char *szShown);
-void TraceText(TraceLine &line, const char *szName, const char *szText);
-/* Out-arguments, shown after the arrow only when written. */
-void TraceOutInt(TraceLine &line, const char *szName, long long llValue);
-void TraceOutText(TraceLine &line, const char *szName, const char *szText);
 void WriteTrace(SimState &st, const char *szFunction, const TraceLine &line, const char *szEnd);
 /* A line for a call whose own line could not be built; allocates nothing. */
 void WriteTraceUnbuilt(SimState &st, const char *szFunction, short nStatus) noexcept;

@@ -11,10 +11,13 @@
 #include <stdlib.h>
 
 #ifdef _WIN32
+#include <io.h>
 #include <windows.h>
 #else
 #include <errno.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <string.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -83,6 +86,33 @@ void FreeBoardMemory(void *pMemory, size_t qwBytes)
 
 #endif
 
+std::string FileNameOfPath(const std::string &sPath)
+{
+#ifdef _WIN32
+    size_t nSeparator = sPath.find_last_of("/\\");
+#else
+    size_t nSeparator = sPath.rfind('/');
+#endif
+    return nSeparator == std::string::npos ? sPath : sPath.substr(nSeparator + 1);
+}
+
+std::string HostVariable(const char *szName)
+{
+#ifdef _WIN32
+    std::wstring wsName = WideText(szName);
+    DWORD dwLength = GetEnvironmentVariableW(wsName.c_str(), NULL, 0);
+    if (dwLength == 0)
+        return std::string();
+    std::wstring wsValue(dwLength, L'\0');
+    dwLength = GetEnvironmentVariableW(wsName.c_str(), &wsValue[0], dwLength);
+    wsValue.resize(dwLength < wsValue.size() ? dwLength : 0);
+    return Utf8Text(wsValue.c_str());
+#else
+    const char *szValue = getenv(szName);
+    return szValue ? szValue : "";
+#endif
+}
+
 static const size_t READ_CHUNK = 1 << 16;
 
 #ifdef _WIN32
@@ -98,6 +128,26 @@ std::string SystemText(DWORD dwError)
     if (dwLength == 0)
         return "Windows error " + std::to_string((unsigned long)dwError);
     return std::string(szText, dwLength);
+}
+
+std::wstring WideText(const std::string &sText)
+{
+    int nLength = MultiByteToWideChar(CP_UTF8, 0, sText.data(), (int)sText.size(), NULL, 0);
+    std::wstring wsText(nLength > 0 ? (size_t)nLength : 0, L'\0');
+    if (nLength > 0)
+        MultiByteToWideChar(CP_UTF8, 0, sText.data(), (int)sText.size(), &wsText[0], nLength);
+    return wsText;
+}
+
+std::string Utf8Text(const wchar_t *wszText)
+{
+    int nLength = WideCharToMultiByte(CP_UTF8, 0, wszText, -1, NULL, 0, NULL, NULL);
+    if (nLength <= 1)
+        return std::string();
+    std::string sText((size_t)nLength, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wszText, -1, &sText[0], nLength, NULL, NULL);
+    sText.resize((size_t)nLength - 1);
+    return sText;
 }
 
 TraceFile OpenTraceFile(const char *szPath, std::string *psReason)
@@ -134,6 +184,11 @@ bool WriteTraceFile(TraceFile file, const char *pData, size_t nBytes, std::strin
 void CloseTraceFile(TraceFile file)
 {
     CloseHandle((HANDLE)file);
+}
+
+void WriteStandardError(const char *pData, size_t nBytes)
+{
+    _write(2, pData, (unsigned)nBytes);
 }
 
 FILE_CHECK ReadConfigurationFile(const char *szPath, uint64_t qwMaxBytes, uint64_t *pqwBytes,
@@ -205,17 +260,11 @@ TraceFile OpenTraceFile(const char *szPath, std::string *psReason)
     }
     /* With standard output closed the file would get descriptor 1, and
        the program's own output would go into the trace. */
-    if (fd <= 2)
+    fd = AboveStandardStreams(fd);
+    if (fd < 0)
     {
-        int fdHigh = fcntl(fd, F_DUPFD_CLOEXEC, 3);
-        int nError = errno;
-        close(fd);
-        if (fdHigh < 0)
-        {
-            *psReason = strerror(nError);
-            return NO_TRACE_FILE;
-        }
-        fd = fdHigh;
+        *psReason = strerror(errno);
+        return NO_TRACE_FILE;
     }
     int nFlags = fcntl(fd, F_GETFL);
     if (nFlags >= 0)
@@ -227,7 +276,7 @@ bool WriteTraceFile(TraceFile file, const char *pData, size_t nBytes, std::strin
 {
     while (nBytes > 0)
     {
-        ssize_t nWritten = write((int)file, pData, nBytes);
+        long nWritten = WriteHoldingSignals((int)file, pData, nBytes);
         if (nWritten < 0 && errno == EINTR)
             continue;
         if (nWritten <= 0)
@@ -248,8 +297,69 @@ void CloseTraceFile(TraceFile file)
     close((int)file);
 }
 
-static const char *FileKind(mode_t nMode)
+int AboveStandardStreams(int fd)
 {
+    if (fd < 0 || fd > 2)
+        return fd;
+    int fdHigh = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    int nError = errno;
+    close(fd);
+    errno = nError;
+    return fdHigh;
+}
+
+long WriteHoldingSignals(int fd, const void *pData, size_t nBytes)
+{
+    sigset_t held, previous, before;
+    sigemptyset(&held);
+    sigaddset(&held, SIGPIPE);
+    sigaddset(&held, SIGXFSZ);
+    if (pthread_sigmask(SIG_BLOCK, &held, &previous) != 0)
+        return write(fd, pData, nBytes);
+    sigpending(&before);
+    ssize_t nWritten = write(fd, pData, nBytes);
+    int nError = errno;
+    if (nWritten < 0 && (nError == EPIPE || nError == EFBIG))
+    {
+        /* Only a signal that this write raised: one that was pending
+           already belongs to the program. */
+        sigset_t after;
+        sigpending(&after);
+        for (int nSignal : {SIGPIPE, SIGXFSZ})
+            if (sigismember(&after, nSignal) && !sigismember(&before, nSignal))
+            {
+                sigset_t one;
+                sigemptyset(&one);
+                sigaddset(&one, nSignal);
+                struct timespec none = {0, 0};
+                while (sigtimedwait(&one, nullptr, &none) < 0 && errno == EINTR)
+                {
+                }
+            }
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    errno = nError;
+    return (long)nWritten;
+}
+
+void WriteStandardError(const char *pData, size_t nBytes)
+{
+    while (nBytes > 0)
+    {
+        long nWritten = WriteHoldingSignals(2, pData, nBytes);
+        if (nWritten < 0 && errno == EINTR)
+            continue;
+        if (nWritten <= 0)
+            return;
+        pData += nWritten;
+        nBytes -= (size_t)nWritten;
+    }
+}
+
+const char *FileKind(mode_t nMode)
+{
+    if (S_ISLNK(nMode))
+        return "a symbolic link";
     if (S_ISDIR(nMode))
         return "a directory";
     if (S_ISCHR(nMode))

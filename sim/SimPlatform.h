@@ -11,6 +11,10 @@
 
 #include <string>
 
+#ifndef _WIN32
+#include <sys/types.h>
+#endif
+
 namespace zsim
 {
 /* Null when the host cannot reserve qwBytes. */
@@ -19,8 +23,20 @@ void *AllocateBoardMemory(size_t qwBytes);
 #ifdef _WIN32
 /* The system's text for a GetLastError() code, without its line end. */
 std::string SystemText(unsigned long dwError);
+/* UTF-8, the library's texts, to the wide form of the file functions and
+   back, so that no name is bound to the ANSI code page. */
+std::wstring WideText(const std::string &sText);
+std::string Utf8Text(const wchar_t *wszText);
 #endif
 void FreeBoardMemory(void *pMemory, size_t qwBytes);
+
+/* A path's last part, the file's own name: after the last '/', on
+   Windows also after the last '\\'. */
+std::string FileNameOfPath(const std::string &sPath);
+
+/* An environment variable's value, empty when it is unset; on Windows
+   read in its wide form and given as UTF-8. */
+std::string HostVariable(const char *szName);
 
 /* A file opened for appending: a POSIX descriptor (never 0 to 2) or a
    Windows handle. */
@@ -34,6 +50,25 @@ TraceFile OpenTraceFile(const char *szPath, std::string *psReason);
    when the file takes nothing. */
 bool WriteTraceFile(TraceFile file, const char *pData, size_t nBytes, std::string *psReason);
 void CloseTraceFile(TraceFile file);
+
+/* Hands a warning line to standard error; a write the system refuses is
+   dropped. */
+void WriteStandardError(const char *pData, size_t nBytes);
+
+#ifndef _WIN32
+/* write() with SIGPIPE and SIGXFSZ held back in the calling thread: a
+   write that the system refuses (a pipe without reader, a file-size
+   limit) fails with EPIPE or EFBIG, and the signal it raised is taken
+   back, so that the library never ends the process it is loaded into.
+   The process's signal dispositions stay as they are. */
+long WriteHoldingSignals(int fd, const void *pData, size_t nBytes);
+/* fd, or a duplicate of it above descriptors 0 to 2 (fd then closed), so
+   that with a standard stream closed the library's files never take its
+   place. -1 with errno when no duplicate can be made. */
+int AboveStandardStreams(int fd);
+/* What a file of this mode is, "a FIFO", for a file that is not regular. */
+const char *FileKind(mode_t nMode);
+#endif
 
 enum FILE_CHECK
 {

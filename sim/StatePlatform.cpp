@@ -33,70 +33,101 @@ static const size_t MAX_STATE_BYTES = 1 << 16;
 
 #ifdef _WIN32
 
-static std::string PathIn(const StateFolder &folder, const std::string &sName)
+/* The wide file functions take a path past MAX_PATH (260) characters
+   when it is absolute and begins with \\?\ (\\?\UNC\ for a share). */
+static bool LongPath(const std::string &sPath, std::wstring *pwsPath, std::string *psWhy)
 {
-    return folder.sPath + "\\" + sName;
-}
-
-std::string DefaultStateFolder()
-{
-    const char *szLocal = getenv("LOCALAPPDATA");
-    if (!szLocal || !*szLocal)
-        return std::string();
-    return std::string(szLocal) + "\\ZorvanSim";
-}
-
-/* The per-user application data folder is private already. */
-bool OpenStateFolder(const std::string &sPath, bool, StateFolder *pFolder, std::string *psWhy)
-{
-    for (size_t n = 1; n <= sPath.size(); n++)
+    std::wstring wsPath = WideText(sPath);
+    DWORD dwLength = wsPath.empty() ? 0 : GetFullPathNameW(wsPath.c_str(), 0, NULL, NULL);
+    std::wstring wsFull(dwLength, L'\0');
+    if (dwLength == 0 ||
+        (dwLength = GetFullPathNameW(wsPath.c_str(), dwLength, &wsFull[0], NULL)) == 0 ||
+        dwLength >= wsFull.size())
     {
-        if (n < sPath.size() && sPath[n] != '\\' && sPath[n] != '/')
+        *psWhy = "cannot be created: " + SystemText(GetLastError());
+        return false;
+    }
+    wsFull.resize(dwLength);
+    if (wsFull.compare(0, 4, L"\\\\?\\") == 0)
+        *pwsPath = wsFull;
+    else if (wsFull.compare(0, 2, L"\\\\") == 0)
+        *pwsPath = L"\\\\?\\UNC\\" + wsFull.substr(2);
+    else
+        *pwsPath = L"\\\\?\\" + wsFull;
+    while (pwsPath->size() > 7 && pwsPath->back() == L'\\')
+        pwsPath->pop_back();
+    return true;
+}
+
+static std::wstring PathIn(const StateFolder &folder, const std::string &sName)
+{
+    return folder.wsPath + L"\\" + WideText(sName);
+}
+
+std::string DefaultStateFolder(std::string *)
+{
+    std::string sLocal = HostVariable("LOCALAPPDATA");
+    if (sLocal.empty())
+        return std::string();
+    return sLocal + "\\ZorvanSim";
+}
+
+/* The per-user application data folder is private already; missing
+   parents are made for any folder. */
+bool OpenStateFolder(const std::string &sPath, bool, StateFolder *pFolder, std::string *psWhy,
+                     bool *pbChmod)
+{
+    *pbChmod = false;
+    std::wstring wsPath;
+    if (!LongPath(sPath, &wsPath, psWhy))
+        return false;
+    /* Each missing folder after the \\?\ prefix; those above the root
+       (the drive, the server) fail harmlessly. */
+    for (size_t n = 5; n <= wsPath.size(); n++)
+    {
+        if (n < wsPath.size() && wsPath[n] != L'\\')
             continue;
-        std::string sPart = sPath.substr(0, n);
-        if (sPart.size() == 2 && sPart[1] == ':')
-            continue;
-        if (!CreateDirectoryA(sPart.c_str(), NULL) && GetLastError() != ERROR_ALREADY_EXISTS &&
-            n == sPath.size())
+        if (!CreateDirectoryW(wsPath.substr(0, n).c_str(), NULL) &&
+            GetLastError() != ERROR_ALREADY_EXISTS && n == wsPath.size())
         {
-            *psWhy = "cannot create it: " + SystemText(GetLastError());
+            *psWhy = "cannot be created: " + SystemText(GetLastError());
             return false;
         }
     }
-    DWORD dwAttributes = GetFileAttributesA(sPath.c_str());
+    DWORD dwAttributes = GetFileAttributesW(wsPath.c_str());
     if (dwAttributes == INVALID_FILE_ATTRIBUTES)
     {
-        *psWhy = "cannot create it: " + SystemText(GetLastError());
+        *psWhy = "cannot be created: " + SystemText(GetLastError());
         return false;
     }
     if (!(dwAttributes & FILE_ATTRIBUTE_DIRECTORY))
     {
-        *psWhy = "it is not a folder";
+        *psWhy = "is not a folder";
         return false;
     }
     pFolder->sPath = sPath;
+    pFolder->wsPath = wsPath;
     return true;
 }
 
 void CloseStateFolder(StateFolder *pFolder)
 {
     pFolder->sPath.clear();
+    pFolder->wsPath.clear();
 }
 
 bool LockStateFile(const StateFolder &folder, const std::string &sName, bool bExclusive,
                    FileLock *pLock, std::string *psWhy)
 {
-    std::string sPath = PathIn(folder, sName);
+    std::wstring wsPath = PathIn(folder, sName);
     HANDLE hFile =
-        CreateFileA(sPath.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                    NULL, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
-    if (hFile == INVALID_HANDLE_VALUE && !bExclusive)
-        hFile = CreateFileA(sPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+        CreateFileW(wsPath.c_str(), bExclusive ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
+                    bExclusive ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
     if (hFile == INVALID_HANDLE_VALUE)
     {
         DWORD dwError = GetLastError();
-        /* Nobody can write a folder in which no lock file can be made. */
+        /* No lock file: nobody has changed the board yet. */
         if (!bExclusive && dwError == ERROR_FILE_NOT_FOUND)
             return true;
         *psWhy = "cannot open the lock file " + sName + ": " + SystemText(dwError);
@@ -126,7 +157,7 @@ void UnlockStateFile(FileLock *pLock)
 int ReadStateFile(const StateFolder &folder, const std::string &sName, std::string *psText,
                   std::string *psWhy)
 {
-    HANDLE hFile = CreateFileA(PathIn(folder, sName).c_str(), GENERIC_READ, FILE_SHARE_READ, NULL,
+    HANDLE hFile = CreateFileW(PathIn(folder, sName).c_str(), GENERIC_READ, FILE_SHARE_READ, NULL,
                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
     if (hFile == INVALID_HANDLE_VALUE)
     {
@@ -157,8 +188,8 @@ bool ReplaceStateFile(const StateFolder &folder, const std::string &sName,
                       const std::string &sTempName, const std::string &sText, bool bDieBeforeRename,
                       std::string *psWhy)
 {
-    std::string sTemp = PathIn(folder, sTempName);
-    HANDLE hFile = CreateFileA(sTemp.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS,
+    std::wstring wsTemp = PathIn(folder, sTempName);
+    HANDLE hFile = CreateFileW(wsTemp.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS,
                                FILE_ATTRIBUTE_NORMAL, NULL);
     if (hFile == INVALID_HANDLE_VALUE)
     {
@@ -177,15 +208,15 @@ bool ReplaceStateFile(const StateFolder &folder, const std::string &sName,
     if (!bWritten)
     {
         *psWhy = "cannot write " + sTempName + ": " + SystemText(dwError);
-        DeleteFileA(sTemp.c_str());
+        DeleteFileW(wsTemp.c_str());
         return false;
     }
     if (bDieBeforeRename)
         TerminateProcess(GetCurrentProcess(), 137);
-    if (!MoveFileExA(sTemp.c_str(), PathIn(folder, sName).c_str(), MOVEFILE_REPLACE_EXISTING))
+    if (!MoveFileExW(wsTemp.c_str(), PathIn(folder, sName).c_str(), MOVEFILE_REPLACE_EXISTING))
     {
         *psWhy = "cannot rename " + sTempName + " to " + sName + ": " + SystemText(GetLastError());
-        DeleteFileA(sTemp.c_str());
+        DeleteFileW(wsTemp.c_str());
         return false;
     }
     return true;
@@ -193,7 +224,7 @@ bool ReplaceStateFile(const StateFolder &folder, const std::string &sName,
 
 bool RemoveStateFile(const StateFolder &folder, const std::string &sName, std::string *psWhy)
 {
-    if (DeleteFileA(PathIn(folder, sName).c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND)
+    if (DeleteFileW(PathIn(folder, sName).c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND)
         return true;
     *psWhy = "cannot remove " + sName + ": " + SystemText(GetLastError());
     return false;
@@ -202,16 +233,16 @@ bool RemoveStateFile(const StateFolder &folder, const std::string &sName, std::s
 bool ListStateFolder(const StateFolder &folder, std::vector<std::string> *pvNames,
                      std::string *psWhy)
 {
-    WIN32_FIND_DATAA find;
-    HANDLE hFind = FindFirstFileA(PathIn(folder, "*").c_str(), &find);
+    WIN32_FIND_DATAW find;
+    HANDLE hFind = FindFirstFileW(PathIn(folder, "*").c_str(), &find);
     if (hFind == INVALID_HANDLE_VALUE)
     {
         *psWhy = "cannot list it: " + SystemText(GetLastError());
         return false;
     }
     do
-        pvNames->push_back(find.cFileName);
-    while (FindNextFileA(hFind, &find));
+        pvNames->push_back(Utf8Text(find.cFileName));
+    while (FindNextFileW(hFind, &find));
     FindClose(hFind);
     return true;
 }
@@ -223,74 +254,99 @@ static std::string ErrnoText(int nError)
     return strerror(nError);
 }
 
-std::string DefaultStateFolder()
+static std::string UserText(uid_t nUser)
 {
-    const char *szRuntime = getenv("XDG_RUNTIME_DIR");
-    if (szRuntime && *szRuntime)
-        return std::string(szRuntime) + "/zorvan-sim";
-    return "/tmp/zorvan-sim-" + std::to_string((unsigned long)geteuid());
+    return "user " + std::to_string((unsigned long)nUser);
 }
 
-/* Each missing folder of the path made with mode 0700. */
-static bool MakeFolders(const std::string &sPath, std::string *psWhy)
+/* What keeps a folder from holding the chassis state, as said of it:
+   empty when it is a folder of the user's, closed to others. */
+static std::string FolderProblem(const struct stat &info, bool *pbChmod)
 {
-    for (size_t n = 1; n <= sPath.size(); n++)
-    {
-        if (n < sPath.size() && sPath[n] != '/')
-            continue;
-        if (mkdir(sPath.substr(0, n).c_str(), 0700) != 0 && errno != EEXIST && n == sPath.size())
-        {
-            *psWhy = "cannot create it: " + ErrnoText(errno);
-            return false;
-        }
-    }
-    return true;
-}
-
-static std::string PrivateFolderProblem(const std::string &sPath, int fd)
-{
-    struct stat info;
-    if (fd < 0)
-    {
-        int nError = errno;
-        if (lstat(sPath.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
-            return "it is a symbolic link";
-        if (nError == ENOTDIR)
-            return "it is not a folder";
-        return "cannot open it: " + ErrnoText(nError);
-    }
-    if (fstat(fd, &info) != 0)
-        return "cannot examine it: " + ErrnoText(errno);
     if (!S_ISDIR(info.st_mode))
-        return "it is not a folder";
+        return "is not a folder";
     if (info.st_uid != geteuid())
-        return "it belongs to user " + std::to_string((unsigned long)info.st_uid) +
-               ", not to user " + std::to_string((unsigned long)geteuid());
+        return "belongs to " + UserText(info.st_uid) + ", not to " + UserText(geteuid());
     if (info.st_mode & 077)
     {
         char szMode[16];
         snprintf(szMode, sizeof szMode, "%04o", (unsigned)(info.st_mode & 07777));
-        return std::string("it is open to other users (mode ") + szMode + ")";
+        *pbChmod = true;
+        return std::string("is open to other users (mode ") + szMode + ")";
     }
     return std::string();
 }
 
-bool OpenStateFolder(const std::string &sPath, bool bPrivate, StateFolder *pFolder,
-                     std::string *psWhy)
+std::string DefaultStateFolder(std::string *psNote)
 {
-    int nFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (bPrivate ? O_NOFOLLOW : 0);
+    const char *szRuntime = getenv("XDG_RUNTIME_DIR");
+    if (szRuntime && *szRuntime)
+    {
+        /* A relative path would move with the working folder, and a
+           missing one would have the library make folders outside its
+           own. */
+        struct stat info;
+        bool bChmod = false;
+        if (szRuntime[0] != '/')
+            *psNote = "is not an absolute path";
+        else if (stat(szRuntime, &info) != 0)
+            *psNote = "names no folder: " + ErrnoText(errno);
+        else
+            *psNote = FolderProblem(info, &bChmod);
+        if (psNote->empty())
+            return std::string(szRuntime) + "/zorvan-sim";
+    }
+    return "/tmp/zorvan-sim-" + std::to_string((unsigned long)geteuid());
+}
+
+/* Each missing parent folder of the path made with mode 0700. */
+static void MakeParents(const std::string &sPath)
+{
+    for (size_t n = 1; n < sPath.size(); n++)
+        if (sPath[n] == '/')
+            mkdir(sPath.substr(0, n).c_str(), 0700);
+}
+
+static std::string UnopenedFolderProblem(const std::string &sPath, int nError, bool *pbChmod)
+{
+    struct stat info;
+    bool bExists = lstat(sPath.c_str(), &info) == 0;
+    if (bExists && S_ISLNK(info.st_mode))
+        return "is a symbolic link";
+    if (nError == ENOTDIR)
+        return "is not a folder";
+    /* Another user's private folder cannot be opened: say whose it is. */
+    if (bExists && info.st_uid != geteuid())
+        return FolderProblem(info, pbChmod);
+    return "cannot be opened: " + ErrnoText(nError);
+}
+
+bool OpenStateFolder(const std::string &sPath, bool bParents, StateFolder *pFolder,
+                     std::string *psWhy, bool *pbChmod)
+{
+    *pbChmod = false;
+    const int nFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW;
     int fd = open(sPath.c_str(), nFlags);
     if (fd < 0 && errno == ENOENT)
     {
-        if (!MakeFolders(sPath, psWhy))
+        if (bParents)
+            MakeParents(sPath);
+        if (mkdir(sPath.c_str(), 0700) != 0 && errno != EEXIST)
+        {
+            *psWhy = "cannot be created: " + ErrnoText(errno);
             return false;
+        }
         fd = open(sPath.c_str(), nFlags);
     }
+    fd = AboveStandardStreams(fd);
+    struct stat info;
     std::string sProblem;
-    if (bPrivate)
-        sProblem = PrivateFolderProblem(sPath, fd);
-    else if (fd < 0)
-        sProblem = errno == ENOTDIR ? "it is not a folder" : "cannot open it: " + ErrnoText(errno);
+    if (fd < 0)
+        sProblem = UnopenedFolderProblem(sPath, errno, pbChmod);
+    else if (fstat(fd, &info) != 0)
+        sProblem = "cannot be examined: " + ErrnoText(errno);
+    else
+        sProblem = FolderProblem(info, pbChmod);
     if (!sProblem.empty())
     {
         if (fd >= 0)
@@ -311,20 +367,55 @@ void CloseStateFolder(StateFolder *pFolder)
     pFolder->sPath.clear();
 }
 
+/* Opens sName in the folder without following a symbolic link and
+   without waiting (a FIFO without a writer or reader would block the
+   open, and every later run behind the lock), and keeps it only when it
+   is a regular file. -1 on failure: errno, and psKind what the file is
+   when it is there but no regular file. */
+static int OpenRegular(const StateFolder &folder, const std::string &sName, int nFlags,
+                       std::string *psKind)
+{
+    psKind->clear();
+    int fd = openat(folder.fd, sName.c_str(), nFlags | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0600);
+    int nError = errno;
+    struct stat info;
+    if (fd < 0)
+    {
+        if (nError != ENOENT &&
+            fstatat(folder.fd, sName.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            !S_ISREG(info.st_mode))
+            *psKind = std::string("it is ") + FileKind(info.st_mode) + ", not a regular file";
+        errno = nError;
+        return -1;
+    }
+    fd = AboveStandardStreams(fd);
+    if (fd >= 0 && fstat(fd, &info) == 0 && !S_ISREG(info.st_mode))
+    {
+        *psKind = std::string("it is ") + FileKind(info.st_mode) + ", not a regular file";
+        close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    return fd;
+}
+
+static std::string OpenFailure(const std::string &sKind, int nError)
+{
+    return sKind.empty() ? ErrnoText(nError) : sKind;
+}
+
 bool LockStateFile(const StateFolder &folder, const std::string &sName, bool bExclusive,
                    FileLock *pLock, std::string *psWhy)
 {
-    int fd = openat(folder.fd, sName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0 && !bExclusive && (errno == EACCES || errno == EROFS))
-    {
-        fd = openat(folder.fd, sName.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        /* Nobody can write a folder in which no lock file can be made. */
-        if (fd < 0 && errno == ENOENT)
-            return true;
-    }
+    std::string sKind;
+    int fd = OpenRegular(folder, sName, bExclusive ? O_RDWR | O_CREAT : O_RDONLY, &sKind);
+    /* A rename replaces the state file at once, so a reader without a
+       lock still sees the old text or the new one. */
+    if (fd < 0 && !bExclusive && errno == ENOENT)
+        return true;
     if (fd < 0)
     {
-        *psWhy = "cannot open the lock file " + sName + ": " + ErrnoText(errno);
+        *psWhy = "cannot open the lock file " + sName + ": " + OpenFailure(sKind, errno);
         return false;
     }
     int nResult;
@@ -352,12 +443,13 @@ void UnlockStateFile(FileLock *pLock)
 int ReadStateFile(const StateFolder &folder, const std::string &sName, std::string *psText,
                   std::string *psWhy)
 {
-    int fd = openat(folder.fd, sName.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    std::string sKind;
+    int fd = OpenRegular(folder, sName, O_RDONLY, &sKind);
     if (fd < 0)
     {
         if (errno == ENOENT)
             return 0;
-        *psWhy = "cannot open it: " + ErrnoText(errno);
+        *psWhy = sKind.empty() ? "cannot open it: " + ErrnoText(errno) : sKind;
         return -1;
     }
     psText->clear();
@@ -383,7 +475,7 @@ static bool WriteAll(int fd, const std::string &sText)
     size_t nDone = 0;
     while (nDone < sText.size())
     {
-        ssize_t nWritten = write(fd, sText.data() + nDone, sText.size() - nDone);
+        long nWritten = WriteHoldingSignals(fd, sText.data() + nDone, sText.size() - nDone);
         if (nWritten < 0 && errno == EINTR)
             continue;
         if (nWritten <= 0)
@@ -401,11 +493,11 @@ bool ReplaceStateFile(const StateFolder &folder, const std::string &sName,
                       const std::string &sTempName, const std::string &sText, bool bDieBeforeRename,
                       std::string *psWhy)
 {
-    int fd = openat(folder.fd, sTempName.c_str(),
-                    O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    std::string sKind;
+    int fd = OpenRegular(folder, sTempName, O_WRONLY | O_CREAT | O_TRUNC, &sKind);
     if (fd < 0)
     {
-        *psWhy = "cannot create " + sTempName + ": " + ErrnoText(errno);
+        *psWhy = "cannot create " + sTempName + ": " + OpenFailure(sKind, errno);
         return false;
     }
     bool bWritten = WriteAll(fd, sText);

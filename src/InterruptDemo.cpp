@@ -5,15 +5,26 @@
  * Events are counted twice over: by InterruptCallback, which the driver
  * may call on a thread of its own, and by the main thread's waits. The
  * counter is the only state the two share; each increment is one atomic
- * read-modify-write whose result is the number printed.
+ * read-modify-write whose result is the number printed. The same word
+ * tells the callback that the event is being disabled, and tells the main
+ * thread which lines a callback still has to finish, so that the closing
+ * line is the run's last whatever the driver does after the disabling
+ * call.
  */
 #include <stdio.h>
+
+#include <thread>
 
 #include "Messages.h"
 #include "Operations.h"
 #include "Zorvan.h"
 
-std::atomic<int32_t> nInterruptCount(0);
+std::atomic<uint64_t> nInterruptCount(0);
+
+static const uint64_t COUNT_MASK = 0xFFFFFFFFu;
+static const uint64_t ONE_IN_FLIGHT = uint64_t(1) << 32;
+static const uint64_t IN_FLIGHT_MASK = uint64_t(0xFFFF) << 32;
+static const uint64_t COUNT_CLOSED = uint64_t(1) << 63;
 
 static const int EVENT_INTERRUPT = 1;
 /* The user FPGA design raises event 1 on a 0-then-1 write to this
@@ -25,17 +36,43 @@ static const int SPACE_REGISTERS = 1;
 static const int32_t PULSED_EVENTS = 10;
 static const int32_t RAISED_EVENTS = 100;
 
+int32_t InterruptsCounted()
+{
+    return (int32_t)(uint32_t)(nInterruptCount.load() & COUNT_MASK);
+}
+
+static void PrintInterrupt(uint64_t qwCounted)
+{
+    printf("Interrupt received #%d\r\n", (int)(int32_t)(uint32_t)(qwCounted & COUNT_MASK));
+    FlushOutput();
+}
+
+/* The main thread's count, made before the count is closed. */
 static void CountInterrupt()
 {
-    int32_t nCount = nInterruptCount.fetch_add(1) + 1;
-    printf("Interrupt received #%d\r\n", (int)nCount);
-    fflush(stdout);
+    PrintInterrupt(nInterruptCount.fetch_add(1) + 1);
 }
 
 int ZORVAN_CALL InterruptCallback(int /*nArg1*/, int /*nArg2*/, int /*nArg3*/)
 {
-    CountInterrupt();
+    /* Counts and marks its line as coming in one step, unless the count is
+       closed. */
+    uint64_t qwWord = nInterruptCount.load();
+    do
+    {
+        if ((qwWord & COUNT_CLOSED) != 0)
+            return 0;
+    } while (!nInterruptCount.compare_exchange_weak(qwWord, qwWord + ONE_IN_FLIGHT + 1));
+    PrintInterrupt(qwWord + 1);
+    nInterruptCount.fetch_sub(ONE_IN_FLIGHT);
     return 0;
+}
+
+void CloseInterruptCount()
+{
+    nInterruptCount.fetch_or(COUNT_CLOSED);
+    while ((nInterruptCount.load() & IN_FLIGHT_MASK) != 0)
+        std::this_thread::yield();
 }
 
 /* The first call that failed while the event was enabled. Reported only
@@ -61,7 +98,7 @@ static void Remember(FIRST_FAILURE *pFailure, const char *szCall, short nStatus)
 static void PulseAndWait(short nHandle, short *pnStatus, FIRST_FAILURE *pFailure)
 {
     uint32_t dwPulse;
-    while (nInterruptCount.load() < PULSED_EVENTS)
+    while (InterruptsCounted() < PULSED_EVENTS)
     {
         dwPulse = 0;
         ZorvanWrite(nHandle, SPACE_REGISTERS, PULSE_REGISTER, &dwPulse, 4, 1, pnStatus);
@@ -82,7 +119,7 @@ static void PulseAndWait(short nHandle, short *pnStatus, FIRST_FAILURE *pFailure
 static void WaitForEvents(short nHandle, short *pnStatus, FIRST_FAILURE *pFailure)
 {
     __sleep(1000);
-    while (nInterruptCount.load() < RAISED_EVENTS)
+    while (InterruptsCounted() < RAISED_EVENTS)
     {
         ZorvanWaitOnEvent(nHandle, EVENT_INTERRUPT, 10000, pnStatus);
         Remember(pFailure, "ZorvanWaitOnEvent", *pnStatus);
@@ -129,11 +166,14 @@ int DemonstrateInterrupts(short nHandle, short *pnBoardType, short *pnStatus)
         PulseAndWait(nHandle, pnStatus, &failure);
     else
         WaitForEvents(nHandle, pnStatus, &failure);
+    /* Closed before the disabling call: a callback that the driver makes
+       while or after disabling is not counted. */
+    CloseInterruptCount();
     ZorvanSetEvent(nHandle, EVENT_INTERRUPT, 0, NULL, 0, pnStatus);
 
-    /* No callback runs any more: the count is final. */
+    /* The count is final, and every counted line printed. */
     int32_t nTarget = bPulsed ? PULSED_EVENTS : RAISED_EVENTS;
-    int32_t nCount = nInterruptCount.load();
+    int32_t nCount = InterruptsCounted();
     if (nCount >= nTarget)
         return 0;
     ReportShortfall(nCount, nTarget, failure);

@@ -58,7 +58,7 @@ int LoadConfiguration(short nHandle, int nTarget, const char *szFileName, short 
     {
         ZorvanLoadStatus(nHandle, pnPercent, pnStatus);
         printf("FPGA Loading in progress, %d Percent Complete\r\n", (int)*pnPercent);
-        fflush(stdout);
+        FlushOutput();
         __sleep(POLL_PAUSE_MS);
         if (*pnPercent == 100)
             return 0;

@@ -8,8 +8,6 @@
 #include <stdio.h>
 #include <string.h>
 
-#include <cerrno>
-
 #include "Zorvan.h"
 #include "platform/Platform.h"
 
@@ -79,12 +77,19 @@ void QuoteArgument(const char *szArgument, char *szQuoted, int nSize)
     snprintf(szQuoted + nAt, (size_t)(nSize - nAt), "%s\"", *pc != '\0' ? "..." : "");
 }
 
+/* The text of a status that the driver does not explain. */
+static void WriteNoDriverText(short nStatus, char *szText, int nSize)
+{
+    snprintf(szText, (size_t)nSize, "Driver status %d (the driver gave no text for it)",
+             (int)nStatus);
+}
+
 void GetDriverText(short nStatus, char *szText)
 {
     const int nSize = 128;
     /* The driver's query may fail or leave the buffer unwritten: start from
        a text of our own that names the status. */
-    snprintf(szText, nSize, "Driver status %d (the driver gave no text for it)", (int)nStatus);
+    WriteNoDriverText(nStatus, szText, nSize);
 
     /* Its own status goes to a variable of its own: the caller's status,
        and the exit code made from it, must stay the failure being
@@ -93,6 +98,9 @@ void GetDriverText(short nStatus, char *szText)
     ZorvanGetErrorString(nStatus, szText, nSize, &nQueryStatus);
     /* A driver that fills the buffer to its size leaves no NUL. */
     szText[nSize - 1] = '\0';
+    /* An empty or blank text would leave a box that says nothing. */
+    if (szText[strspn(szText, " \t\r\n")] == '\0')
+        WriteNoDriverText(nStatus, szText, nSize);
 }
 
 void CheckStatus(short nStatus)
@@ -105,24 +113,6 @@ void CheckStatus(short nStatus)
     DisplayMsg(szError);
     DisplayMsg(g_szAborting);
     EndProcess(ExitCodeFromStatus(nStatus));
-}
-
-int FinishOutput(int nExitCode)
-{
-    /* A failed write drops what was buffered and leaves the stream's error
-       flag set, so a line lost earlier (a progress line, or one that the
-       interrupt callback printed) shows here too. Its cause is nearly
-       always still there, and the last flush names it. */
-    errno = 0;
-    bool bFlushed = fflush(stdout) == 0;
-    int nError = errno;
-    if (bFlushed && !ferror(stdout))
-        return nExitCode;
-
-    fprintf(stderr, "ZorvanExampleC: cannot write standard output: %s\n",
-            !bFlushed && nError != 0 ? strerror(nError) : "an earlier write failed");
-    fflush(stderr);
-    return nExitCode == 0 ? EXIT_OUTPUT_LOST : nExitCode;
 }
 
 void __sleep(unsigned int nMilliseconds)

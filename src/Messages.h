@@ -22,7 +22,9 @@ enum
     EXIT_LOAD_INCOMPLETE = 4, /* a configuration load never reached 100 percent */
     EXIT_NO_MEMORY = 5,       /* the DMA test buffers could not be allocated */
     EXIT_EVENTS_MISSING = 6,  /* INTERRUPT counted fewer events than it set out to */
-    EXIT_OUTPUT_LOST = 7      /* standard output could not be written */
+    EXIT_OUTPUT_LOST = 7,     /* standard output could not be written */
+    EXIT_CALL_CONVENTION = 8, /* 32-bit Windows: ZORVAN.dll has the other calling convention */
+    EXIT_NO_DRIVER = 127      /* Windows: no ZORVAN.dll (on Linux the loader ends with 127) */
 };
 
 /* A beep and a modal box with szText; returns once the box is dismissed. */
@@ -51,6 +53,11 @@ void CheckStatus(short nStatus);
 /* Ends the process with nExitCode. The only way the program ends other
    than returning from main. */
 [[noreturn]] void EndProcess(int nExitCode);
+
+/* Flushes standard output; the reason of the first flush that fails is
+   kept for FinishOutput. Every line printed during a run is flushed with
+   it. */
+void FlushOutput();
 
 /* Flushes standard output and checks that nothing written to it was lost.
    If some was, says why on standard error, and turns the exit code 0 into

@@ -17,8 +17,21 @@
 #include "Zorvan.h"
 
 /* Events counted by the interrupt demonstration, by the driver's callback
-   and the main thread alike. */
-extern std::atomic<int32_t> nInterruptCount;
+   and the main thread alike, in one word with what the callback needs to
+   stop in time:
+     bits 0 to 31   the count;
+     bits 32 to 47  callbacks that have counted and not yet printed;
+     bit 63         closed: from the disabling call on, a callback neither
+                    counts nor prints.
+   0 at the start: open, nothing counted. */
+extern std::atomic<uint64_t> nInterruptCount;
+
+/* The count alone. */
+int32_t InterruptsCounted();
+
+/* Closes the count, then returns once every callback that counted before
+   has printed its line. */
+void CloseInterruptCount();
 
 /* LOAD_VOLATILE (nTarget 0), LOAD_EEPROM (nTarget 1): LoadConfiguration.cpp */
 enum

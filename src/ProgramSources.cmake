@@ -1,7 +1,9 @@
 # The program's sources, listed once: for its own build (src/) and for the
 # fuzz build, which compiles them again with clang and its own stand-ins.
-#   ZORVAN_PROGRAM_SOURCES  the operations, texts, numbers and the system's
-#                           part (platform/), without main and the process end
+#   ZORVAN_PROGRAM_SOURCES  the operations, texts and the system's part
+#                           (platform/), without main and the process end;
+#                           the number readers are a library of their own
+#                           (numbers/)
 #   ZORVAN_PROGRAM_MAIN     main's unit
 #   ZORVAN_PROGRAM_END      the process end
 #   ZORVAN_PROGRAM_UI       the Windows user interface: windows.h on Windows,
@@ -10,7 +12,7 @@
 set(ZORVAN_PROGRAM_INCLUDE ${CMAKE_CURRENT_LIST_DIR})
 set(ZORVAN_PROGRAM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Messages.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/Numbers.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Output.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LoadConfiguration.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WordAccess.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BoardSummary.cpp

@@ -80,10 +80,6 @@ static const KEYWORD *FindKeyword(const char *szKeyword)
 static const int REFUSAL_SIZE = 512;
 static const int QUOTED_SIZE = 96;
 
-static const char SLOT_EXPECTED[] =
-    "a slot number from 0 to 32767 (decimal, hexadecimal after 0x or octal after 0) or a "
-    "bus/device address as lspci shows it (BB:DD.F or 0000:BB:DD.F, function 0)";
-
 /* "one of LOAD_VOLATILE, ..., DMA_WRITE or SUM" after szStart. */
 [[noreturn]] static void RefuseWithKeywords(const char *szStart)
 {
@@ -103,14 +99,9 @@ static const char SLOT_EXPECTED[] =
 {
     char szQuoted[QUOTED_SIZE];
     QuoteArgument(szSlot, szQuoted, (int)sizeof szQuoted);
-    const char *szWhat = result == NUMBER_OUT_OF_RANGE ? "is out of range"
-                         : result == NUMBER_NOT_OPENABLE
-                             ? "names a domain or function other than 0, which the driver's "
-                               "number has no room for"
-                             : "is not a slot number or bus/device address";
     char szWhy[REFUSAL_SIZE];
-    snprintf(szWhy, sizeof szWhy, "The slot or address %s %s: expected %s.", szQuoted, szWhat,
-             SLOT_EXPECTED);
+    snprintf(szWhy, sizeof szWhy, "The slot or address %s %s: expected %s.", szQuoted,
+             SlotProblem(result), SlotForms());
     RefuseCommandLine(szWhy);
 }
 
@@ -156,12 +147,24 @@ static const char SLOT_EXPECTED[] =
     RefuseCommandLine(szWhy);
 }
 
+/* What a user types to ask for the usage text. */
+static bool IsHelpRequest(const char *szArgument)
+{
+#if defined(_WIN32)
+    if (strcmp(szArgument, "/?") == 0)
+        return true;
+#endif
+    return strcmp(szArgument, "--help") == 0 || strcmp(szArgument, "-h") == 0;
+}
+
 int main(int argc, char *argv[])
 {
     short nPercent = 0;
     PrepareStandardOutput();
 
-    if (argc <= 1)
+    /* Help asked for, as the only argument, is the usage text alone; with
+       more arguments the first one is read as the slot it stands for. */
+    if (argc <= 1 || (argc == 2 && IsHelpRequest(argv[1])))
         DisplayUsage();
     if (argc == 2)
     {
@@ -208,11 +211,13 @@ int main(int argc, char *argv[])
             RefuseParameter(pKeyword, szParam, result);
     }
 
-    /* The driver writes both; its status here is not examined: the
-       operation's own calls report their failures. */
+    /* A board that did not open ends the run here, before an unknown
+       keyword is refused: a failed open writes no handle, and the handle
+       left here may name another board. */
     short nHandle = 0;
     short nStatus = 0;
-    ZorvanInitialize(nSlot, &nHandle, &nStatus);
+    OpenBoard(nSlot, &nHandle, &nStatus);
+    CheckStatus(nStatus);
 
     if (pKeyword == NULL)
     {

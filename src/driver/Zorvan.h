@@ -32,12 +32,15 @@
 #endif
 
 /* Symbol visibility: the simulated board defines ZORVAN_BUILD_LIBRARY
-   while it builds the library itself. */
+   while it builds the library itself. A Windows program calls the
+   functions through the stubs of its import library: the program
+   delay-loads ZORVAN.dll, and on 32-bit Windows a call declared dllimport
+   would bypass the delay-load stub. */
 #if defined(_WIN32)
 #if defined(ZORVAN_BUILD_LIBRARY)
 #define ZORVAN_API __declspec(dllexport)
 #else
-#define ZORVAN_API __declspec(dllimport)
+#define ZORVAN_API
 #endif
 #elif defined(__GNUC__)
 #define ZORVAN_API __attribute__((visibility("default")))

@@ -1,7 +1,8 @@
 /*
  * Platform.h - what the program needs of the operating system: the
- * Windows user interface (beep, modal message box, pause), the DMA
- * buffers' pages, standard output and the process exit code.
+ * Windows user interface (beep, modal message box, pause), opening the
+ * board, the DMA buffers' pages, standard output and the process exit
+ * code.
  *
  * On Windows the user interface is the real MessageBeep, MessageBoxA and
  * Sleep. On other systems WinUiStandIn.cpp puts a terminal stand-in of the
@@ -43,6 +44,14 @@ void AdviseHugePages(void *pBuffer, size_t nBytes);
 /* Makes standard output carry the program's texts byte for byte. Called
    once, before anything is printed. */
 void PrepareStandardOutput();
+
+/* Opens the board in slot nSlot: ZorvanInitialize(nSlot, pnHandle,
+   pnStatus), the program's first driver call. On Windows it first loads
+   ZORVAN.dll, never from the current folder, and ends the process with
+   EXIT_NO_DRIVER when there is none; on 32-bit Windows it ends the process
+   with EXIT_CALL_CONVENTION, after a box, when the DLL's functions have
+   the other calling convention than the program's. */
+void OpenBoard(short nSlot, short *pnHandle, short *pnStatus);
 
 /* The process exit code that reports the non-zero driver status nStatus:
    a non-zero code wherever the system keeps fewer bits than a status has. */

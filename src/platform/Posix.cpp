@@ -1,15 +1,24 @@
 /*
- * Posix.cpp - the program's part of a POSIX system: the DMA buffers'
- * pages, standard output and the process exit code. (The Windows user
- * interface's stand-in is WinUiStandIn.cpp.)
+ * Posix.cpp - the program's part of a POSIX system: opening the board,
+ * the DMA buffers' pages, standard output and the process exit code.
+ * (The Windows user interface's stand-in is WinUiStandIn.cpp.)
  */
 #include "platform/Platform.h"
+
+#include "Zorvan.h"
 
 #include <errno.h>
 #include <fcntl.h>
 #include <stdint.h>
 #include <sys/mman.h>
 #include <unistd.h>
+
+void OpenBoard(short nSlot, short *pnHandle, short *pnStatus)
+{
+    /* The system's loader found libZORVAN before main, or ended the
+       process with 127. */
+    ZorvanInitialize(nSlot, pnHandle, pnStatus);
+}
 
 void AdviseHugePages(void *pBuffer, size_t nBytes)
 {

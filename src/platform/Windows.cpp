@@ -1,12 +1,143 @@
 /*
- * Windows.cpp - the program's part of Windows beyond windows.h itself: the
- * DMA buffers' pages, standard output and the process exit code.
+ * Windows.cpp - the program's part of Windows beyond windows.h itself:
+ * loading ZORVAN.dll and opening the board, the DMA buffers' pages,
+ * standard output and the process exit code.
  */
 #include "platform/Platform.h"
 
+#include "Messages.h"
+#include "Zorvan.h"
+
+#include <delayimp.h>
 #include <fcntl.h>
 #include <io.h>
 #include <stdio.h>
+
+#include <type_traits>
+
+/* Where to get a ZORVAN.dll, after the line that says none was loaded. */
+static const char NO_DRIVER_ADVICE[] =
+    "install the board maker's ZORVAN.dll, or run simulated\\ZorvanExampleC.exe for the "
+    "simulated board.";
+
+/* A function that the DLL lacks, found at its first call: ends the run as
+   a DLL that is not there does. */
+static FARPROC WINAPI DelayLoadFailed(unsigned nNotify, PDelayLoadInfo pInfo)
+{
+    if (nNotify == dliFailGetProc && pInfo->dlp.fImportByName)
+    {
+        fprintf(stderr, "ZorvanExampleC: %s has no function %s: %s\n", pInfo->szDll,
+                pInfo->dlp.szProcName, NO_DRIVER_ADVICE);
+        EndProcess(EXIT_NO_DRIVER);
+    }
+    return NULL;
+}
+
+/* Visual Studio's header declares the hook const: it is defined, not set. */
+#if defined(_MSC_VER)
+const PfnDliHook __pfnDliFailureHook2 = DelayLoadFailed;
+#else
+PfnDliHook __pfnDliFailureHook2 = DelayLoadFailed;
+#endif
+
+/* The program is linked to delay-load ZORVAN.dll, which it loads here by
+   itself, before its first call into it: a DLL that the program imported
+   would be looked for before main, in the current folder too, which comes
+   before PATH, so that run from simulated\ the program at the top would
+   take the simulated board. The DLL folder set here takes the current
+   folder's place in the search (for this process and its children):
+   ZORVAN.dll is looked for beside the program, in Windows' folders and on
+   PATH. The delay-load stubs then find the DLL already loaded. */
+static void LoadDriver()
+{
+    wchar_t szSystem[MAX_PATH];
+    UINT nLength = GetSystemDirectoryW(szSystem, MAX_PATH);
+    if (nLength > 0 && nLength < MAX_PATH)
+        SetDllDirectoryW(szSystem);
+    if (LoadLibraryW(L"ZORVAN.dll") != NULL)
+        return;
+    DWORD dwError = GetLastError();
+    if (dwError == ERROR_MOD_NOT_FOUND)
+        fprintf(stderr, "ZorvanExampleC: ZORVAN.dll was not found: %s\n", NO_DRIVER_ADVICE);
+    else
+        fprintf(stderr, "ZorvanExampleC: ZORVAN.dll could not be loaded (Windows error %lu): %s\n",
+                (unsigned long)dwError, NO_DRIVER_ADVICE);
+    EndProcess(EXIT_NO_DRIVER);
+}
+
+#if defined(__i386__)
+
+/* Calls pfnInitialize(nSlot, pnHandle, pnStatus) and returns the bytes of
+   arguments that it left on the stack: 12 from a __cdecl function, 0 from
+   a __stdcall one, which removes them itself. Whichever the function is,
+   the stack is as before when this returns: EBX keeps the frame, ESI the
+   aligned stack pointer from before the arguments were pushed. Written in
+   assembly alone, since C cannot restore the stack pointer; cdecl, so that
+   no compiler option changes how it is called itself. */
+__attribute__((naked, cdecl)) static int CallCountingArguments(decltype(&ZorvanInitialize), int,
+                                                               short *, short *)
+{
+    __asm__("pushl %ebx\n\t"
+            "pushl %esi\n\t"
+            "movl %esp, %ebx\n\t"
+            "andl $-16, %esp\n\t"
+            "subl $4, %esp\n\t"
+            "movl %esp, %esi\n\t"
+            "pushl 24(%ebx)\n\t"
+            "pushl 20(%ebx)\n\t"
+            "pushl 16(%ebx)\n\t"
+            "call *12(%ebx)\n\t"
+            "movl %esi, %eax\n\t"
+            "subl %esp, %eax\n\t"
+            "movl %ebx, %esp\n\t"
+            "popl %esi\n\t"
+            "popl %ebx\n\t"
+            "ret");
+}
+
+/* The convention of a ZorvanInitialize that leaves nLeft of its 12 bytes
+   of arguments on the stack. */
+static const char *ConventionName(int nLeft)
+{
+    return nLeft == 12 ? "__cdecl" : nLeft == 0 ? "__stdcall" : "neither __cdecl nor __stdcall";
+}
+
+/* The program's first call into ZORVAN.dll tells the convention of the
+   DLL: a program of the other one would crash, loop or compute wrong
+   values at its next calls. */
+static void InitializeCheckingConvention(short nSlot, short *pnHandle, short *pnStatus)
+{
+    const int nExpected =
+        std::is_same<decltype(&ZorvanInitialize), int(__stdcall *)(int, short *, short *)>::value
+            ? 0
+            : 12;
+    int nLeft = CallCountingArguments(&ZorvanInitialize, nSlot, pnHandle, pnStatus);
+    if (nLeft == nExpected)
+        return;
+    char szText[320];
+    snprintf(szText, sizeof szText,
+             "ZORVAN.dll has %s functions, but this program was built for %s ones: use the "
+             "program of %s.",
+             ConventionName(nLeft), ConventionName(nExpected),
+             nLeft == 12  ? "the 32-bit __cdecl zip, ZorvanExampleC-" ZORVAN_VERSION "-win32.zip"
+             : nLeft == 0 ? "the 32-bit __stdcall zip, ZorvanExampleC-" ZORVAN_VERSION
+                            "-win32-stdcall.zip"
+                          : "a build for the DLL's calling convention");
+    DisplayMsg(szText);
+    EndProcess(EXIT_CALL_CONVENTION);
+}
+
+#endif
+
+void OpenBoard(short nSlot, short *pnHandle, short *pnStatus)
+{
+    LoadDriver();
+#if defined(__i386__)
+    InitializeCheckingConvention(nSlot, pnHandle, pnStatus);
+#else
+    ZorvanInitialize(nSlot, pnHandle, pnStatus);
+#endif
+}
 
 void AdviseHugePages(void *pBuffer, size_t nBytes)
 {

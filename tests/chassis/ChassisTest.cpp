@@ -84,9 +84,10 @@ class Chassis : public ::testing::Test
     }
 
     RunResult Command(const std::vector<std::string> &asArgs,
-                      const std::vector<std::string> &asMore = {}) const
+                      const std::vector<std::string> &asMore = {},
+                      const RunOptions &options = RunOptions()) const
     {
-        return RunCommand(CHASSIS_COMMAND, asArgs, Env(asMore));
+        return RunCommand(CHASSIS_COMMAND, asArgs, Env(asMore), options);
     }
 
     /* A run that must succeed with no word on stderr. */
@@ -246,7 +247,7 @@ TEST_F(Chassis, DamagedFileGivesOneWarningAndPowerOnState)
     {
         const char *szName;
         std::string sText;
-        const char *szWhy;
+        std::string szWhy;
     } aCases[] = {
         {"empty", "", "it is empty"},
         {"not a state file", "hello\n", "it is not a board state file"},
@@ -289,14 +290,21 @@ TEST_F(Chassis, DamagedFileGivesOneWarningAndPowerOnState)
          "fpga none\neeprom empty\nbypass 0x1g\n",
          "its bypass is not a value 0x00 to 0xff"},
         {"extra line", GOOD_SLOT_1 + "more\n", "it has more than the six lines of a board state"},
+        {"control bytes shown escaped", "ZORVAN simulated board state 1\x1b[2J\nslot 1\n",
+         "it is of format version 1\\x1b[2J, not 1"},
+        {"a lone carriage return", "ZORVAN simulated board state 1\rslot 1\n",
+         "it is of format version 1\\x0dslot 1, not 1"},
+        {"a value quoted in part", "ZORVAN simulated board state " + std::string(100, '7') + "\n",
+         "it is of format version " + std::string(37, '7') + "..., not 1"},
     };
     for (const auto &c : aCases)
     {
         SCOPED_TRACE(c.szName);
         RunClean({"1", "IOBANKBYPASS", "7"}); /* makes the folder */
         WriteFile(sFolder + "/slot-1.txt", c.sText);
-        std::string sWarning = "ZORVAN sim: state file slot-1.txt in " + sFolder + ": " + c.szWhy +
-                               "; QT410 in slot 1 starts as at power-on\n";
+        std::string sWarning = "ZORVAN sim: state file slot-1.txt: " + std::string(c.szWhy) +
+                               "; QT410 in slot 1 starts as at power-on; chassis folder " +
+                               sFolder + "\n";
 
         RunResult summary = Run({"1", "SUM"});
         EXPECT_EQ(summary.nExitCode, 0);
@@ -437,13 +445,18 @@ TEST_F(DefaultFolder, IsMadePrivateAndKept)
     EXPECT_EQ(KeptPart(summary), Kept(SVF, "", "0x00"));
 }
 
+/* The default folder and a folder that ZORVAN_SIM_STATE names pass the
+   same checks, and each refusal ends with its way out. */
 TEST_F(DefaultFolder, RefusedWithOneWarningAndAFreshChassis)
 {
+    const std::string sOther = "ZORVAN_SIM_STATE=a folder of your own, or ZORVAN_SIM_STATE=none";
     struct
     {
         const char *szName;
         std::function<bool(const std::string &)> fnArrange;
         std::string sWhy;
+        bool bChmod;
+        int nUser; /* -1: the caller */
     } aCases[] = {
         {"symbolic link",
          [this](const std::string &sPath)
@@ -451,78 +464,192 @@ TEST_F(DefaultFolder, RefusedWithOneWarningAndAFreshChassis)
              return mkdir(scratch.File("elsewhere").c_str(), 0700) == 0 &&
                     symlink(scratch.File("elsewhere").c_str(), sPath.c_str()) == 0;
          },
-         "it is a symbolic link"},
+         "is a symbolic link", false, -1},
         {"open to others",
          [](const std::string &sPath)
          { return mkdir(sPath.c_str(), 0700) == 0 && chmod(sPath.c_str(), 0755) == 0; },
-         "it is open to other users (mode 0755)"},
+         "is open to other users (mode 0755)", true, -1},
         {"open to the group",
          [](const std::string &sPath)
          { return mkdir(sPath.c_str(), 0700) == 0 && chmod(sPath.c_str(), 0770) == 0; },
-         "it is open to other users (mode 0770)"},
+         "is open to other users (mode 0770)", true, -1},
+        {"shared as /tmp is",
+         [](const std::string &sPath)
+         { return mkdir(sPath.c_str(), 0700) == 0 && chmod(sPath.c_str(), 01777) == 0; },
+         "is open to other users (mode 1777)", true, -1},
         {"a file", [](const std::string &sPath) { return creat(sPath.c_str(), 0600) >= 0; },
-         "it is not a folder"},
+         "is not a folder", false, -1},
         {"owned by another user",
          [](const std::string &sPath)
          {
              return getuid() == 0 && mkdir(sPath.c_str(), 0700) == 0 &&
                     chown(sPath.c_str(), NOBODY, NOBODY) == 0;
          },
-         "it belongs to user 65534, not to user " + std::to_string(getuid())},
+         "belongs to user 65534, not to user 0", false, -1},
+        /* Another user's private folder cannot even be opened: named as
+           whose it is all the same. */
+        {"another user's private folder",
+         [this](const std::string &sPath)
+         {
+             return getuid() == 0 && chmod(scratch.Path().c_str(), 0755) == 0 &&
+                    mkdir(sPath.c_str(), 0700) == 0;
+         },
+         "belongs to user 0, not to user 65534", false, NOBODY},
     };
+    for (bool bDefault : {true, false})
+        for (const auto &c : aCases)
+        {
+            /* As another user the default would not be this folder: its
+               XDG_RUNTIME_DIR is not that user's. */
+            if (bDefault && c.nUser >= 0)
+                continue;
+            SCOPED_TRACE(std::string(c.szName) + (bDefault ? ", default" : ", ZORVAN_SIM_STATE"));
+            std::string sPath = bDefault ? sDefault : scratch.File("named");
+            std::error_code error;
+            std::filesystem::remove_all(sPath, error);
+            std::filesystem::remove_all(scratch.File("elsewhere"), error);
+            if (!c.fnArrange(sPath))
+            {
+                std::cout << "[ SKIPPED  ] cannot arrange a folder " << c.szName
+                          << " as this user\n";
+                continue;
+            }
+            std::vector<std::string> asEnv = DefaultEnv();
+            if (!bDefault)
+                asEnv[0] = "ZORVAN_SIM_STATE=" + sPath;
+            RunOptions options;
+            options.nUser = c.nUser;
+            /* Without arguments: the usage text, exit code 1, once it starts. */
+            if (c.nUser >= 0 && RunProgram({}, asEnv, options).nExitCode != 1)
+            {
+                std::cout << "[ SKIPPED  ] user " << c.nUser << " cannot reach the build tree\n";
+                continue;
+            }
+            std::string sReason =
+                std::string(bDefault ? "" : "that ZORVAN_SIM_STATE names ") + c.sWhy + ": " +
+                sPath + "; remedy: " +
+                (c.bChmod ? "chmod 700 " + sPath + ", or ZORVAN_SIM_STATE=none" : sOther) + "\n";
+            std::string sWarning = "ZORVAN sim: not keeping the chassis state, this run starts "
+                                   "with a fresh chassis that is not kept: the folder " +
+                                   sReason;
+            RunResult bypass = RunProgram({"1", "IOBANKBYPASS", "5"}, asEnv, options);
+            EXPECT_EQ(bypass.nExitCode, 0);
+            EXPECT_NE(bypass.sOut.find("FPGA Done (Status=0)"), std::string::npos);
+            EXPECT_EQ(bypass.sErr, sWarning);
+            RunResult summary = RunProgram({"1", "SUM"}, asEnv, options);
+            EXPECT_EQ(summary.sErr, sWarning);
+            EXPECT_EQ(KeptPart(summary), Kept("", "", "0x00"));
+            RunResult status = RunCommand(CHASSIS_COMMAND, {"status"}, asEnv, options);
+            EXPECT_EQ(status.nExitCode, 1);
+            EXPECT_EQ(status.sErr,
+                      "ZorvanSimChassis: cannot use the chassis state: the folder " + sReason);
+            EXPECT_FALSE(std::filesystem::exists(sPath + "/slot-1.txt", error));
+        }
+}
+
+/* XDG_RUNTIME_DIR holds the default folder only when it is an absolute
+   path to an existing folder of the user's, closed to others; else the
+   chassis is kept in /tmp/zorvan-sim-<uid>, with one warning, and nothing
+   is made where XDG_RUNTIME_DIR points. The runs only read the chassis,
+   so the fallback folder gets no file. */
+TEST_F(DefaultFolder, UnusableRuntimeFolderFallsBackWithOneWarning)
+{
+    std::string sFile = scratch.File("a-file"), sOpen = scratch.File("open"),
+                sOthers = scratch.File("others");
+    ASSERT_GE(creat(sFile.c_str(), 0600), 0);
+    ASSERT_EQ(mkdir(sOpen.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(sOpen.c_str(), 0755), 0);
+    bool bRoot = getuid() == 0;
+    if (bRoot)
+    {
+        ASSERT_EQ(mkdir(sOthers.c_str(), 0700), 0);
+        ASSERT_EQ(chown(sOthers.c_str(), NOBODY, NOBODY), 0);
+    }
+    ASSERT_EQ(mkdir(scratch.File("work").c_str(), 0700), 0);
+    const struct
+    {
+        std::string sValue, sWhy, sMade;
+    } aCases[] = {
+        {"relxdg", "is not an absolute path", scratch.File("work/relxdg")},
+        {scratch.File("no/such/run"), "names no folder: No such file or directory",
+         scratch.File("no")},
+        {sFile, "is not a folder", ""},
+        {sOpen, "is open to other users (mode 0755)", sOpen + "/zorvan-sim"},
+        {bRoot ? sOthers : "", "belongs to user 65534, not to user 0", sOthers + "/zorvan-sim"},
+    };
+    std::string sFallback = "/tmp/zorvan-sim-" + std::to_string(geteuid());
+    RunOptions options;
+    options.sWorkDir = scratch.File("work");
     for (const auto &c : aCases)
     {
-        SCOPED_TRACE(c.szName);
-        std::string sPath = sDefault;
-        std::error_code error;
-        std::filesystem::remove_all(sPath, error);
-        std::filesystem::remove_all(scratch.File("elsewhere"), error);
-        if (!c.fnArrange(sPath))
-        {
-            std::cout << "[ SKIPPED  ] cannot arrange a default folder " << c.szName
-                      << " as this user\n";
+        if (c.sValue.empty())
             continue;
+        SCOPED_TRACE(c.sValue);
+        std::vector<std::string> asEnv = {"ZORVAN_SIM_STATE=", "XDG_RUNTIME_DIR=" + c.sValue};
+        std::error_code error;
+        std::string sWarning = "XDG_RUNTIME_DIR " + c.sWhy + ", so the chassis state is kept in " +
+                               sFallback + ": XDG_RUNTIME_DIR=" + c.sValue + "\n";
+        RunResult summary = RunProgram({"7", "SUM"}, asEnv, options);
+        EXPECT_EQ(summary.nExitCode, 0);
+        EXPECT_EQ(summary.sErr.substr(0, summary.sErr.find('\n') + 1), "ZORVAN sim: " + sWarning);
+        RunResult status = RunCommand(CHASSIS_COMMAND, {"status"}, asEnv, options);
+        EXPECT_EQ(status.sErr.substr(0, status.sErr.find('\n') + 1),
+                  "ZorvanSimChassis: " + sWarning);
+        EXPECT_NE(status.sOut.find(" kept in " + sFallback + "\n"), std::string::npos)
+            << status.sOut;
+        if (!c.sMade.empty())
+        {
+            EXPECT_FALSE(std::filesystem::exists(c.sMade, error)) << c.sMade;
         }
-        std::string sWarning = "ZORVAN sim: not keeping the chassis state in " + sPath + ": " +
-                               c.sWhy + "; this run starts with a fresh chassis that is not kept\n";
-        RunResult bypass = RunProgram({"1", "IOBANKBYPASS", "5"}, DefaultEnv());
-        EXPECT_EQ(bypass.nExitCode, 0);
-        EXPECT_NE(bypass.sOut.find("FPGA Done (Status=0)"), std::string::npos);
-        EXPECT_EQ(bypass.sErr, sWarning);
-        RunResult summary = RunProgram({"1", "SUM"}, DefaultEnv());
-        EXPECT_EQ(summary.sErr, sWarning);
-        EXPECT_EQ(KeptPart(summary), Kept("", "", "0x00"));
-        RunResult status = RunCommand(CHASSIS_COMMAND, {"status"}, DefaultEnv());
-        EXPECT_EQ(status.nExitCode, 1);
-        EXPECT_EQ(status.sErr, "ZorvanSimChassis: not keeping the chassis state in " + sPath +
-                                   ": " + c.sWhy + "\n");
-        EXPECT_FALSE(std::filesystem::exists(sPath + "/slot-1.txt", error));
     }
 }
 
-/* Read-only to the run: as root the run goes on as another user, since
-   root may write anywhere. The driver calls still succeed. */
+/* Read-only to the run, though its own: as root the run goes on as
+   another user, since root may write anywhere. That user may not reach the
+   build tree (a clone in a folder that only root can enter): the program,
+   the simulated board beside it and the sample are copied into the
+   scratch folder first, in the build tree's layout, and run from there.
+   The driver calls still
+   succeed. */
 TEST_F(Chassis, FolderThatCannotBeWritten)
 {
     RunOptions options;
+    std::string sProgram = g_szProgram;
+    std::string sSample = Sample(SVF.c_str());
     ASSERT_EQ(mkdir(sFolder.c_str(), 0700), 0);
     if (getuid() == 0)
     {
         options.nUser = NOBODY;
-        ASSERT_EQ(chmod(scratch.Path().c_str(), 0755), 0);
-        ASSERT_EQ(chmod(sFolder.c_str(), 0755), 0);
+        namespace fs = std::filesystem;
+        fs::path built(g_szProgram);
+        fs::path library = built.parent_path() / ".." / "lib" / "libZORVAN.so";
+        fs::create_directories(scratch.File("bin"));
+        fs::create_directories(scratch.File("lib"));
+        sProgram = scratch.File("bin/") + built.filename().string();
+        sSample = scratch.File(SVF);
+        fs::copy_file(built, sProgram);
+        fs::copy_file(library, scratch.File("lib/libZORVAN.so"));
+        fs::copy_file(Sample(SVF.c_str()), sSample);
+        for (const char *szPath : {"", "bin", "lib", "chassis"})
+            ASSERT_EQ(chmod(scratch.File(szPath).c_str(), 0755), 0) << szPath;
+        /* Without arguments: the usage text, exit code 1, once it starts. */
+        if (RunCommand(sProgram, {}, Env(), options).nExitCode != 1)
+            GTEST_SKIP() << "user " << NOBODY << " cannot run a program in " << scratch.Path()
+                         << " (the temporary folder is closed to that user)";
+        ASSERT_EQ(chown(sFolder.c_str(), NOBODY, NOBODY), 0);
     }
-    else
-        ASSERT_EQ(chmod(sFolder.c_str(), 0500), 0);
+    ASSERT_EQ(chmod(sFolder.c_str(), 0500), 0);
 
-    std::string sWarning = "ZORVAN sim: cannot keep the state of QT720 in slot 7 in " + sFolder +
-                           ": cannot open the lock file slot-7.lock: Permission denied\n";
-    RunResult load = Run({"7", "LOAD_VOLATILE", Sample(SVF.c_str())}, {}, options);
+    std::string sWarning = "ZORVAN sim: cannot keep the state of QT720 in slot 7, the run goes "
+                           "on: cannot open the lock file slot-7.lock: Permission denied; chassis "
+                           "folder " +
+                           sFolder + "; remedy: ZORVAN_SIM_STATE=none runs without keeping it\n";
+    RunResult load = RunCommand(sProgram, {"7", "LOAD_VOLATILE", sSample}, Env(), options);
     EXPECT_EQ(load.nExitCode, 0);
     EXPECT_EQ(load.sOut, "FPGA Done (Status=0)\r\n");
     EXPECT_EQ(load.sErr, sWarning) << "one warning for the load's two changes";
 
-    RunResult summary = Run({"7", "SUM"}, {}, options);
+    RunResult summary = RunCommand(sProgram, {"7", "SUM"}, Env(), options);
     EXPECT_EQ(summary.nExitCode, 0);
     EXPECT_EQ(summary.sErr, "") << "reading an unwritable folder is no fault";
     EXPECT_EQ(KeptPart(summary), Kept("", "", "0x00"));
@@ -545,13 +672,6 @@ TEST_F(Chassis, CommandLine)
         {{"status", "7"}, "too many arguments for status"},
         {{"reset", "all"}, "too many arguments for reset"},
         {{"power-cycle", "7", "8"}, "too many arguments for power-cycle"},
-        {{"power-cycle", "seven"},
-         "\"seven\" is not a slot: decimal, 0x hex or 0 octal, 0 to 32767"},
-        {{"power-cycle", "7x"}, "\"7x\" is not a slot: decimal, 0x hex or 0 octal, 0 to 32767"},
-        {{"power-cycle", "-1"}, "\"-1\" is not a slot: decimal, 0x hex or 0 octal, 0 to 32767"},
-        {{"power-cycle", "32768"},
-         "\"32768\" is not a slot: decimal, 0x hex or 0 octal, 0 to 32767"},
-        {{"power-cycle", ""}, "\"\" is not a slot: decimal, 0x hex or 0 octal, 0 to 32767"},
     };
     for (const auto &c : aBad)
     {
@@ -565,6 +685,120 @@ TEST_F(Chassis, CommandLine)
     EXPECT_EQ(empty.nExitCode, 1);
     EXPECT_EQ(empty.sErr,
               "ZorvanSimChassis: no board in slot 5 (ZORVAN_SIM_BOARDS sets the chassis)\n");
+}
+
+/* A slot that the program refuses: the command and ZORVAN_SIM_BOARDS
+   refuse it in the program's words. */
+TEST_F(Chassis, SlotsAreRefusedInTheProgramsWords)
+{
+    const std::string sForms =
+        ": expected a slot number from 0 to 32767 (decimal, hexadecimal after 0x or octal after 0) "
+        "or a bus/device address as lspci shows it (BB:DD.F or 0000:BB:DD.F, function 0)";
+    const char *const szMalformed = "is not a slot number or bus/device address";
+    const char *const szNotOpenable =
+        "names a domain or function other than 0, which the driver's number has no room for";
+    struct
+    {
+        const char *szSlot, *szProblem;
+    } aCases[] = {
+        {"seven", szMalformed},          {"7x", szMalformed},        {"", szMalformed},
+        {"06:0c", szMalformed},          {"-1", "is out of range"},  {"32768", "is out of range"},
+        {"0001:06:0c.0", szNotOpenable}, {"06:0c.1", szNotOpenable},
+    };
+    std::string sUsage = Command({"--help"}).sOut;
+    for (const auto &c : aCases)
+    {
+        SCOPED_TRACE(c.szSlot);
+        std::string sRefusal =
+            "slot or address \"" + std::string(c.szSlot) + "\" " + c.szProblem + sForms;
+        RunResult program = Run({c.szSlot, "SUM"});
+        EXPECT_EQ(program.nExitCode, 1);
+        EXPECT_NE(program.sErr.find("\nThe " + sRefusal + ".\n"), std::string::npos)
+            << program.sErr;
+
+        RunResult command = Command({"power-cycle", c.szSlot});
+        EXPECT_EQ(command.nExitCode, 1);
+        EXPECT_EQ(command.sOut, "");
+        EXPECT_EQ(command.sErr, "ZorvanSimChassis: The " + sRefusal + ".\n\n" + sUsage);
+
+        std::string sEntry = std::string(c.szSlot) + "=QT720";
+        RunResult status = Command({"status"}, {"ZORVAN_SIM_BOARDS=" + sEntry});
+        EXPECT_EQ(status.nExitCode, 0);
+        EXPECT_EQ(status.sErr, "ZORVAN sim: ignoring ZORVAN_SIM_BOARDS entry \"" + sEntry +
+                                   "\": the " + sRefusal + "\n");
+    }
+}
+
+/* ZORVAN_SIM_BOARDS, the program and the command read a slot alike: 010
+   is octal, 06:0d.0 the address 0x60d. */
+TEST_F(Chassis, SlotsAreReadAsTheProgramReadsThem)
+{
+    const std::vector<std::string> asBoards = {"ZORVAN_SIM_BOARDS=010=QT410E,06:0d.0=QT410"};
+    RunClean({"010", "IOBANKBYPASS", "3"}, asBoards);
+    RunClean({"0x60d", "IOBANKBYPASS", "4"}, asBoards);
+    RunResult status = Command({"status"}, asBoards);
+    EXPECT_EQ(status.sErr, "");
+    EXPECT_NE(status.sOut.find("\nslot 8         QT410E  none                             empty  "
+                               "                          0x03\n"),
+              std::string::npos)
+        << status.sOut;
+    EXPECT_NE(status.sOut.find("\naddress 0x60d  QT410   none                             empty  "
+                               "                          0x04\n"),
+              std::string::npos)
+        << status.sOut;
+    EXPECT_EQ(Command({"power-cycle", "06:0d.0"}, asBoards).nExitCode, 0);
+    EXPECT_EQ(KeptPart(Run({"06:0d.0", "SUM"}, asBoards)), Kept("", "", "0x00"));
+    EXPECT_EQ(KeptPart(Run({"8", "SUM"}, asBoards)), Kept("", "", "0x03"));
+}
+
+/* Names that would break a line or move the cursor are shown as the
+   state file writes them; a backslash is part of a POSIX name. */
+TEST_F(Chassis, NamesAreShownEscaped)
+{
+    std::string sOdd = scratch.File("x\ny\x1b[31m.svf"),
+                sBackslash = scratch.File("design\\v2.svf");
+    for (const std::string &sPath : {sOdd, sBackslash})
+        WriteFile(sPath, "x");
+    RunClean({"7", "LOAD_VOLATILE", sOdd});
+    RunClean({"7", "LOAD_EEPROM", sBackslash});
+    const std::string sFpga = "\"x\\x0ay\\x1b[31m.svf\"", sEeprom = "\"design\\\\v2.svf\"";
+    RunResult summary = Run({"7", "SUM"});
+    EXPECT_EQ(summary.sOut, "Board Summary: Simulated QT720 (type 3) in slot 7, serial ZQ720-0007, "
+                            "1024 MiB memory, FPGA configuration " +
+                                sFpga + ", EEPROM " + sEeprom +
+                                ", I/O bank bypass 0x00.\nFPGA Done (Status=0)\r\n");
+    RunResult status = Command({"status"});
+    EXPECT_NE(status.sOut.find("\nslot 7         QT720   " + sFpga +
+                               std::string(33 - sFpga.size(), ' ') + sEeprom +
+                               std::string(33 - sEeprom.size(), ' ') + "0x00\n"),
+              std::string::npos)
+        << status.sOut;
+    EXPECT_EQ(std::count(status.sOut.begin(), status.sOut.end(), '\n'), 7) << status.sOut;
+    RunResult cycle = Command({"power-cycle", "7"});
+    EXPECT_EQ(cycle.sOut, "Power-cycled QT720 in slot 7: FPGA configured from the EEPROM with " +
+                              sEeprom + "\n");
+}
+
+/* Two names of 250 bytes and a bypass: the program's summary keeps the
+   bypass, the names give way. */
+TEST_F(Chassis, LongNamesLeaveTheSummarysFieldsWhole)
+{
+    std::string sFpga = std::string(246, 'a') + ".svf", sEeprom = std::string(246, 'b') + ".rpd";
+    WriteFile(scratch.File(sFpga), "x");
+    WriteFile(scratch.File(sEeprom), "x");
+    RunClean({"1", "LOAD_VOLATILE", scratch.File(sFpga)});
+    RunClean({"1", "LOAD_EEPROM", scratch.File(sEeprom)});
+    RunClean({"1", "IOBANKBYPASS", "0x2a"});
+    RunResult summary = Run({"1", "SUM"});
+    EXPECT_EQ(summary.nExitCode, 0);
+    std::string sLine = summary.sOut.substr(0, summary.sOut.find('\n') + 1);
+    EXPECT_EQ(sLine.size(), strlen("Board Summary: ") + 511 + strlen(".\n")) << sLine;
+    const std::string sEnd = ".rpd\", I/O bank bypass 0x2a.\n";
+    EXPECT_EQ(sLine.substr(sLine.size() - sEnd.size()), sEnd) << sLine;
+    EXPECT_NE(sLine.find(" memory, FPGA configuration \"aaaa"), std::string::npos) << sLine;
+    EXPECT_NE(sLine.find("a...a"), std::string::npos) << sLine;
+    EXPECT_NE(sLine.find("a.svf\", EEPROM \"bbbb"), std::string::npos) << sLine;
+    EXPECT_NE(sLine.find("b...b"), std::string::npos) << sLine;
 }
 
 TEST_F(Chassis, CommandShowsPowerCyclesAndResets)
@@ -610,8 +844,9 @@ TEST_F(Chassis, CommandShowsPowerCyclesAndResets)
     WriteFile(sFolder + "/slot-2.txt", "damaged");
     status = Command({"status"}, asBoards);
     EXPECT_EQ(status.nExitCode, 1);
-    EXPECT_EQ(status.sErr, "ZorvanSimChassis: state file slot-2.txt in " + sFolder +
-                               ": it is not a board state file\n");
+    EXPECT_EQ(status.sErr, "ZorvanSimChassis: state file slot-2.txt: it is not a board state "
+                           "file; chassis folder " +
+                               sFolder + "\n");
     cycle = Command({"power-cycle", "2"}, asBoards);
     EXPECT_EQ(cycle.nExitCode, 0) << "a power cycle rewrites a damaged file";
     EXPECT_EQ(Command({"status"}, asBoards).nExitCode, 0);
@@ -637,6 +872,276 @@ TEST_F(Chassis, CommandLeavesTheTestControlsAlone)
                           "\"ZorvanExampleIRQx250ms.rpd\"\n");
     EXPECT_FALSE(std::filesystem::exists(sTrace)) << "the command opens no trace";
     EXPECT_EQ(KeptPart(Run({"7", "SUM"})), Kept(RPD, RPD, "0x00")) << "the power cycle was kept";
+}
+
+TEST_F(Chassis, FileSavedWithCrLfReadsAsLf)
+{
+    RunClean({"1", "IOBANKBYPASS", "1"});
+    std::string sCrLf;
+    for (char c : GOOD_SLOT_1)
+        sCrLf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    WriteFile(sFolder + "/slot-1.txt", sCrLf);
+    RunResult summary = Run({"1", "SUM"});
+    EXPECT_EQ(summary.sErr, "");
+    EXPECT_EQ(KeptPart(summary), Kept("a.svf", "", "0x03"));
+    RunClean({"1", "IOBANKBYPASS", "4"});
+    EXPECT_EQ(ReadFile(sFolder + "/slot-1.txt"),
+              GOOD_SLOT_1.substr(0, GOOD_SLOT_1.size() - 3) + "04\n")
+        << "written back with LF";
+}
+
+/* A state, temporary or lock file that is no regular file (a FIFO that
+   another process might never open, a link to elsewhere) is never waited
+   on: a read starts from power-on, a change is not kept, the run goes on.
+   Every run has a time limit, so that a hang fails instead of waiting. */
+TEST_F(Chassis, FilesThatAreNoRegularFilesNeverHang)
+{
+    const std::string sPowerOn = "; QT410 in slot 1 starts as at power-on; chassis folder ";
+    const std::string sNotKept = "ZORVAN sim: cannot keep the state of QT410 in slot 1, the run "
+                                 "goes on: ";
+    const std::string sRemedy = "; remedy: ZORVAN_SIM_STATE=none runs without keeping it\n";
+    struct
+    {
+        const char *szFile;
+        bool bFifo; /* else a symbolic link to a file elsewhere */
+        std::string sChangeWarning, sReadWarning;
+        int nStatusExit;
+    } aCases[] = {
+        {"slot-1.txt", true,
+         "ZORVAN sim: state file slot-1.txt: it is a FIFO, not a regular file" + sPowerOn, "", 1},
+        {"slot-1.txt", false,
+         "ZORVAN sim: state file slot-1.txt: it is a symbolic link, not a regular file" + sPowerOn,
+         "", 1},
+        {"slot-1.tmp", true,
+         sNotKept + "cannot create slot-1.tmp: it is a FIFO, not a regular file; chassis folder ",
+         "", 0},
+        {"slot-1.lock", true,
+         sNotKept + "cannot open the lock file slot-1.lock: it is a FIFO, not a regular file; "
+                    "chassis folder ",
+         "ZORVAN sim: cannot open the lock file slot-1.lock: it is a FIFO, not a regular file" +
+             sPowerOn,
+         1},
+    };
+    RunOptions limited;
+    limited.nTimeoutMs = 10000;
+    for (const auto &c : aCases)
+    {
+        SCOPED_TRACE(std::string(c.szFile) + (c.bFifo ? " FIFO" : " link"));
+        sFolder = scratch.File(std::string(c.szFile) + (c.bFifo ? "-fifo" : "-link"));
+        RunClean({"1", "IOBANKBYPASS", "3"});
+        std::string sPath = sFolder + "/" + c.szFile, sBefore = ReadFile(sFolder + "/slot-1.txt");
+        std::string sElsewhere = scratch.File("elsewhere.txt");
+        WriteFile(sElsewhere, GOOD_SLOT_1);
+        unlink(sPath.c_str());
+        ASSERT_EQ(
+            c.bFifo ? mkfifo(sPath.c_str(), 0600) : symlink(sElsewhere.c_str(), sPath.c_str()), 0);
+
+        RunResult summary = Run({"1", "SUM"}, {}, limited);
+        EXPECT_FALSE(summary.bTimedOut);
+        EXPECT_EQ(summary.nExitCode, 0);
+        std::string sRead = c.sReadWarning.empty() ? c.sChangeWarning : c.sReadWarning;
+        if (std::string(c.szFile) == "slot-1.tmp")
+        {
+            EXPECT_EQ(summary.sErr, "") << "a read needs no temporary file";
+            EXPECT_EQ(KeptPart(summary), Kept("", "", "0x03"));
+        }
+        else
+        {
+            EXPECT_EQ(summary.sErr, sRead + sFolder + "\n");
+            EXPECT_EQ(KeptPart(summary), Kept("", "", "0x00"));
+        }
+
+        RunResult status = Command({"status"}, {}, limited);
+        EXPECT_FALSE(status.bTimedOut);
+        EXPECT_EQ(status.nExitCode, c.nStatusExit) << status.sErr;
+
+        RunResult change = Run({"1", "IOBANKBYPASS", "9"}, {}, limited);
+        EXPECT_FALSE(change.bTimedOut);
+        EXPECT_EQ(change.nExitCode, 0);
+        EXPECT_NE(change.sOut.find("FPGA Done (Status=0)"), std::string::npos);
+        if (std::string(c.szFile) == "slot-1.txt")
+        {
+            EXPECT_EQ(change.sErr, c.sChangeWarning + sFolder + "\n");
+            struct stat info;
+            ASSERT_EQ(lstat(sPath.c_str(), &info), 0);
+            EXPECT_TRUE(S_ISREG(info.st_mode)) << "the change replaced it with a state file";
+            EXPECT_EQ(ReadFile(sElsewhere), GOOD_SLOT_1) << "the link's target untouched";
+        }
+        else
+        {
+            EXPECT_EQ(change.sErr, c.sChangeWarning + sFolder + sRemedy);
+            EXPECT_EQ(ReadFile(sFolder + "/slot-1.txt"), sBefore) << "the old state stays whole";
+        }
+
+        RunResult reset = Command({"reset"}, {}, limited);
+        EXPECT_FALSE(reset.bTimedOut);
+    }
+}
+
+/* A write the system refuses (here a file-size limit of 0) gives its one
+   warning and the run goes on: the old state stays whole, no temporary
+   file is left, and SIGXFSZ never ends the run. The command says it could
+   not change the chassis and ends with 1. */
+TEST_F(Chassis, RefusedWritesLeaveTheOldStateAndTheRunGoesOn)
+{
+    const std::string sTrace = scratch.File("trace.log");
+    struct
+    {
+        const char *szName;
+        std::vector<std::string> asArgs; /* the command's, when bCommand */
+        bool bCommand;
+        std::vector<std::string> asMore;
+        int nExit;
+        std::string sErr;
+    } aCases[] = {
+        {"bypass",
+         {"1", "IOBANKBYPASS", "5"},
+         false,
+         {},
+         0,
+         "ZORVAN sim: cannot keep the state of QT410 in slot 1, the run goes on: cannot write "
+         "slot-1.tmp: File too large; chassis folder " +
+             sFolder + "; remedy: ZORVAN_SIM_STATE=none runs without keeping it\n"},
+        {"volatile load",
+         {"7", "LOAD_VOLATILE", Sample(SVF.c_str())},
+         false,
+         {},
+         0,
+         "ZORVAN sim: cannot keep the state of QT720 in slot 7, the run goes on: cannot write "
+         "slot-7.tmp: File too large; chassis folder " +
+             sFolder + "; remedy: ZORVAN_SIM_STATE=none runs without keeping it\n"},
+        {"power cycle",
+         {"power-cycle", "1"},
+         true,
+         {},
+         1,
+         "ZorvanSimChassis: cannot power-cycle QT410 in slot 1: cannot write slot-1.tmp: File "
+         "too large; chassis folder " +
+             sFolder + "\n"},
+        {"trace",
+         {"7", "SUM"},
+         false,
+         {"ZORVAN_SIM_TRACE=" + sTrace},
+         0,
+         "ZORVAN sim: cannot write to ZORVAN_SIM_TRACE (File too large), so tracing stops: " +
+             sTrace + "\n"},
+    };
+    RunClean({"1", "IOBANKBYPASS", "3"});
+    RunClean({"7", "LOAD_EEPROM", Sample(RPD.c_str())});
+    for (const auto &c : aCases)
+    {
+        SCOPED_TRACE(c.szName);
+        std::string sSlot1 = ReadFile(sFolder + "/slot-1.txt"),
+                    sSlot7 = ReadFile(sFolder + "/slot-7.txt");
+        std::vector<std::string> asArgs = {"-c", "ulimit -f 0 && exec \"$@\"", "sh",
+                                           c.bCommand ? CHASSIS_COMMAND : g_szProgram};
+        asArgs.insert(asArgs.end(), c.asArgs.begin(), c.asArgs.end());
+        RunResult result = RunCommand("/bin/sh", asArgs, Env(c.asMore));
+        EXPECT_EQ(result.nSignal, 0);
+        EXPECT_EQ(result.nExitCode, c.nExit) << result.sOut;
+        EXPECT_EQ(result.sErr, c.sErr);
+        if (!c.bCommand)
+        {
+            EXPECT_NE(result.sOut.find("FPGA Done (Status=0)"), std::string::npos) << result.sOut;
+        }
+        EXPECT_EQ(ReadFile(sFolder + "/slot-1.txt"), sSlot1);
+        EXPECT_EQ(ReadFile(sFolder + "/slot-7.txt"), sSlot7);
+        for (const auto &entry : std::filesystem::directory_iterator(sFolder))
+            EXPECT_NE(entry.path().extension(), ".tmp") << entry.path() << " left behind";
+    }
+}
+
+/* A trace FIFO whose reader leaves after the first line: the next line
+   meets EPIPE, tracing stops with one warning, and the run completes. */
+TEST_F(Chassis, TraceReaderThatLeavesEndsTracingNotTheRun)
+{
+    std::string sFifo = scratch.File("trace.fifo");
+    ASSERT_EQ(mkfifo(sFifo.c_str(), 0600), 0);
+    int fdRead = open(sFifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(fdRead, 0);
+    RunResult result;
+    std::thread run(
+        [&]
+        {
+            result = RunProgram({"7", "LOAD_VOLATILE", Sample(SVF.c_str())},
+                                {"ZORVAN_SIM_TRACE=" + sFifo, "ZORVAN_SIM_LOAD_VOLATILE_MS=500"});
+        });
+    /* Read up to the first line end, then leave. */
+    char c = 0;
+    for (int nTries = 0; c != '\n' && nTries < 10000; nTries++)
+        if (read(fdRead, &c, 1) != 1)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    close(fdRead);
+    run.join();
+    EXPECT_EQ(c, '\n') << "the run wrote no trace line";
+    EXPECT_EQ(result.nSignal, 0);
+    EXPECT_EQ(result.nExitCode, 0);
+    EXPECT_NE(result.sOut.find("FPGA Done (Status=0)"), std::string::npos) << result.sOut;
+    EXPECT_EQ(result.sErr, "ZORVAN sim: cannot write to ZORVAN_SIM_TRACE (Broken pipe), so "
+                           "tracing stops: " +
+                               sFifo + "\n");
+}
+
+/* Output that never arrived is no success: one line on standard error
+   and exit code 2, whichever command lost it. */
+TEST_F(Chassis, CommandReportsLostOutput)
+{
+    RunClean({"7", "LOAD_EEPROM", Sample(RPD.c_str())});
+    const struct
+    {
+        StdoutTarget target;
+        const char *szReason;
+    } aTargets[] = {{STDOUT_FULL_DEVICE, "No space left on device"},
+                    {STDOUT_CLOSED, "Bad file descriptor"},
+                    {STDOUT_READER_GONE_SIGPIPE_IGNORED, "Broken pipe"}};
+    const std::vector<std::vector<std::string>> aasCommands = {
+        {"status"}, {"power-cycle"}, {"power-cycle", "7"}, {"reset"}, {"--help"}};
+    for (const auto &target : aTargets)
+        for (const auto &asArgs : aasCommands)
+        {
+            SCOPED_TRACE(asArgs[0] + (asArgs.size() > 1 ? " " + asArgs[1] : "") + ": " +
+                         target.szReason);
+            RunOptions options;
+            options.stdoutTo = target.target;
+            RunResult result = Command(asArgs, {}, options);
+            EXPECT_EQ(result.nExitCode, 2);
+            EXPECT_EQ(result.sErr, std::string("ZorvanSimChassis: cannot write standard output: ") +
+                                       target.szReason + "\n");
+        }
+    EXPECT_EQ(ReadFile(sFolder + "/slot-7.lock"), "") << "no output went into a lock file";
+}
+
+/* status only reads: it makes no file, not even lock files, whatever the
+   folder holds; and a slot without a board is refused the same way
+   whether the chassis is kept or not. */
+TEST_F(Chassis, StatusCreatesNoFileAndAnEmptySlotIsRefusedAlike)
+{
+    auto Entries = [this]
+    {
+        std::set<std::string> setNames;
+        for (const auto &entry : std::filesystem::directory_iterator(sFolder))
+            setNames.insert(entry.path().filename().string());
+        return setNames;
+    };
+    ASSERT_EQ(Command({"status"}).nExitCode, 0);
+    EXPECT_EQ(Entries(), std::set<std::string>()) << "a fresh folder stays empty";
+    RunClean({"1", "IOBANKBYPASS", "5"});
+    std::set<std::string> setAfterChange = Entries();
+    RunResult status = Command({"status"});
+    EXPECT_EQ(status.nExitCode, 0) << status.sErr;
+    RunResult summary = Run({"7", "SUM"});
+    EXPECT_EQ(summary.sErr, "");
+    EXPECT_EQ(Entries(), setAfterChange) << "status and a summary made no file";
+
+    for (const std::string &sState : {sFolder, std::string("none")})
+    {
+        RunResult empty = Command({"power-cycle", "5"}, {"ZORVAN_SIM_STATE=" + sState});
+        EXPECT_EQ(empty.nExitCode, 1) << sState;
+        EXPECT_EQ(empty.sOut, "") << sState;
+        EXPECT_EQ(empty.sErr,
+                  "ZorvanSimChassis: no board in slot 5 (ZORVAN_SIM_BOARDS sets the chassis)\n")
+            << sState;
+    }
 }
 
 } // namespace

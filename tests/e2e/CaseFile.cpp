@@ -100,7 +100,8 @@ const Word<StdoutTarget> STDOUT_WORDS[] = {
     {"reader-gone-sigpipe-ignored", STDOUT_READER_GONE_SIGPIPE_IGNORED}};
 const Word<int> SIGNAL_WORDS[] = {{"PIPE", SIGPIPE}, {"ABRT", SIGABRT}, {"SEGV", SIGSEGV}};
 const Word<bool> LABEL_WORDS[] = {{"e2e", true}, {"interrupt", true}};
-const Word<bool> DRIVER_WORDS[] = {{"simulated", true}, {"fake", true}, {"maker", true}};
+const Word<bool> DRIVER_WORDS[] = {
+    {"simulated", true}, {"fake", true}, {"awkward", true}, {"maker", true}};
 
 struct Line
 {
@@ -205,6 +206,12 @@ std::vector<FileCase> ReadCaseFile(const std::string &sPath)
             c.stdoutTo = OneOf(STDOUT_WORDS, line.sRest, line.sWhere);
         else if (line.sWord == "exit")
             c.nExitCode = std::stoi(line.sRest);
+        else if (line.sWord == "runs")
+        {
+            c.nRuns = std::stoi(line.sRest);
+            if (c.nRuns < 1)
+                throw std::runtime_error(line.sWhere + ": runs needs 1 or more");
+        }
         else if (line.sWord == "signal")
             c.nSignal = OneOf(SIGNAL_WORDS, line.sRest, line.sWhere);
         else if (line.sWord == "box")

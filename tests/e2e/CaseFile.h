@@ -15,7 +15,7 @@ struct FileCase
     std::string sName;                 /* "file_case", letters, digits and '_' only */
     std::string sWhere;                /* "file.test:line" of its "test" line */
     std::string sLabel = "e2e";        /* the CTest label: which test program runs it */
-    std::string sDriver = "simulated"; /* or "fake", or "maker" (the stand-in) */
+    std::string sDriver = "simulated"; /* or "fake", "awkward", or "maker" (the stand-in) */
     std::vector<std::string> asArgs;
     std::vector<std::string> asEnv;
     StdoutTarget stdoutTo = STDOUT_PIPE;
@@ -23,6 +23,7 @@ struct FileCase
     int nSignal = 0; /* the signal that must end the run, or 0 */
     std::string sOut;
     std::string sErr; /* the boxes and other lines, in order */
+    int nRuns = 1;    /* each run must end as the case says */
     bool bCheckCalls = true;
     std::vector<ExpectedCall> asCalls;
 };

@@ -7,9 +7,19 @@
 #   INSTALLED=ON: neither RUNPATH nor RPATH, so that the installed program
 #   finds ZORVAN only where the system finds the maker's library.
 # No RPATH in either case: LD_LIBRARY_PATH could not override it.
+# NEEDED, when given, is the one name the program must need its ZORVAN
+# library by (the library's SONAME, or libZORVAN.so for one without): a
+# path there would tie the program to a file of the build machine, which
+# neither the system's search nor LD_LIBRARY_PATH could change.
 execute_process(COMMAND ${READELF} -d ${PROGRAM} OUTPUT_VARIABLE sDynamic RESULT_VARIABLE nResult)
 if(NOT nResult EQUAL 0)
   message(FATAL_ERROR "readelf failed on ${PROGRAM}")
+endif()
+if(NEEDED)
+  string(REGEX MATCHALL "Shared library: \\[[^]\n]*ZORVAN[^]\n]*\\]" lNeeded "${sDynamic}")
+  if(NOT lNeeded STREQUAL "Shared library: [${NEEDED}]")
+    message(FATAL_ERROR "${PROGRAM} needs its driver as ${lNeeded}, not as [${NEEDED}] alone")
+  endif()
 endif()
 if(sDynamic MATCHES "\\(RPATH\\)")
   message(FATAL_ERROR "${PROGRAM} has an RPATH, which LD_LIBRARY_PATH cannot override")

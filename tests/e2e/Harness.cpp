@@ -23,7 +23,9 @@
 #include <stdexcept>
 
 const char *const g_szProgram = ZORVAN_PROGRAM_PATH;
+const char *const g_szTracedLauncher = ZORVAN_TRACED_LAUNCHER_PATH;
 const char *const g_szFakeDriverDir = ZORVAN_FAKE_DRIVER_DIR;
+const char *const g_szAwkwardDriverDir = ZORVAN_AWKWARD_DRIVER_DIR;
 const char *const g_szSamplesDir = ZORVAN_SAMPLES_DIR;
 const char *const g_szCasesDir = ZORVAN_CASES_DIR;
 
@@ -112,12 +114,14 @@ std::vector<char *> PointerVector(std::vector<std::string> &asTexts)
         break;
     }
     }
-    if (options.nAddressSpaceLimit != 0)
+    const std::pair<int, unsigned long long> aLimits[] = {{RLIMIT_AS, options.nAddressSpaceLimit},
+                                                          {RLIMIT_FSIZE, options.nFileSizeLimit}};
+    for (const auto &limit : aLimits)
     {
-        struct rlimit limit;
-        limit.rlim_cur = options.nAddressSpaceLimit;
-        limit.rlim_max = options.nAddressSpaceLimit;
-        if (setrlimit(RLIMIT_AS, &limit) != 0)
+        struct rlimit value;
+        value.rlim_cur = limit.second;
+        value.rlim_max = limit.second;
+        if (limit.second != 0 && setrlimit(limit.first, &value) != 0)
             _exit(126);
     }
     if (options.nUser >= 0 && (setgroups(0, nullptr) != 0 || setgid((gid_t)options.nUser) != 0 ||
@@ -233,6 +237,25 @@ RunResult RunCommand(const std::string &sPath, const std::vector<std::string> &a
     return result;
 }
 
+std::string DriverLibraryOf(const std::vector<std::string> &asEnv)
+{
+    std::vector<std::string> asTraced = asEnv;
+    asTraced.push_back("LD_TRACE_LOADED_OBJECTS=1");
+    RunResult result = RunProgram({}, asTraced);
+    std::istringstream lines(result.sOut);
+    std::string sLine;
+    while (std::getline(lines, sLine))
+    {
+        size_t nArrow = sLine.find(" => ");
+        if (nArrow == std::string::npos || sLine.find("ZORVAN") > nArrow)
+            continue;
+        std::string sPath = sLine.substr(nArrow + 4);
+        sPath = sPath.substr(0, sPath.find(" ("));
+        return sPath == "not found" ? std::string() : sPath;
+    }
+    return std::string();
+}
+
 TempDir::TempDir()
 {
     std::string sTemplate = (std::filesystem::temp_directory_path() / "zorvan-e2e-XXXXXX").string();
@@ -325,6 +348,56 @@ std::string CallArg(const std::string &sLine, const std::string &sArg, bool *pbF
     if (pbFound)
         *pbFound = !asValues.empty();
     return asValues.empty() ? std::string() : asValues.back();
+}
+
+std::vector<std::string> TracedCalls(const std::vector<std::string> &asTraced)
+{
+    std::vector<std::string> asCalls;
+    for (const std::string &sLine : asTraced)
+    {
+        if (sLine.rfind("# ", 0) == 0 || sLine.rfind("Callback(", 0) == 0)
+            continue;
+        size_t nSuffix = sLine.rfind(" [");
+        asCalls.push_back(sLine.substr(0, sLine.back() == ']' ? nSuffix : std::string::npos));
+    }
+    return asCalls;
+}
+
+std::string MatchTracedCalls(const std::vector<std::string> &asTraced,
+                             const std::vector<std::string> &asTrace)
+{
+    std::vector<std::string> asCalls = TracedCalls(asTraced);
+    std::ostringstream why;
+    for (size_t n = 0; n < asCalls.size() || n < asTrace.size(); ++n)
+    {
+        if (n >= asCalls.size() || n >= asTrace.size())
+        {
+            why << "call " << n << ": "
+                << (n < asTrace.size() ? "the traced calls end before "
+                                       : "the board's trace ends before ")
+                << (n < asTrace.size() ? asTrace[n] : asCalls[n]);
+            return why.str();
+        }
+        const std::string &sTraced = asCalls[n], &sOwn = asTrace[n];
+        /* Function and inputs: up to the arrow. The status: the last
+           item. The out-values: what lies between, when the call
+           succeeded. */
+        size_t nTracedArrow = sTraced.find(") -> "), nOwnArrow = sOwn.find(") -> ");
+        size_t nTracedEnd = sTraced.rfind("nStatus="), nOwnEnd = sOwn.rfind("nStatus=");
+        bool bSame = nTracedArrow != std::string::npos && nOwnArrow != std::string::npos &&
+                     sTraced.compare(0, nTracedArrow, sOwn, 0, nOwnArrow) == 0 &&
+                     nTracedEnd != std::string::npos && nOwnEnd != std::string::npos &&
+                     sTraced.substr(nTracedEnd) == sOwn.substr(nOwnEnd);
+        if (bSame && CallArg(sOwn, "nStatus") == "0")
+            bSame = sTraced.substr(nTracedArrow, nTracedEnd - nTracedArrow) ==
+                    sOwn.substr(nOwnArrow, nOwnEnd - nOwnArrow);
+        if (!bSame)
+        {
+            why << "call " << n << ": traced " << sTraced << ", the board's " << sOwn;
+            return why.str();
+        }
+    }
+    return "";
 }
 
 std::string MatchCalls(const std::vector<std::string> &asLines,

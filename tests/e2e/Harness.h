@@ -12,7 +12,11 @@
 
 /* Paths that CMake hands to the tests. */
 extern const char *const g_szProgram;
+/* The launcher that runs the program with the tracing library in front. */
+extern const char *const g_szTracedLauncher;
 extern const char *const g_szFakeDriverDir;
+/* The awkward driver's folder; empty in a build without it. */
+extern const char *const g_szAwkwardDriverDir;
 extern const char *const g_szSamplesDir;
 /* The *.test files and the golden usage text. */
 extern const char *const g_szCasesDir;
@@ -50,6 +54,8 @@ struct RunOptions
     int nTimeoutMs = 30000;
     /* 0: no limit. */
     unsigned long long nAddressSpaceLimit = 0;
+    /* 0: no limit; else the largest file the child may write, in bytes. */
+    unsigned long long nFileSizeLimit = 0;
     StdoutTarget stdoutTo = STDOUT_PIPE;
     TerminalUse terminal = TERMINAL_NONE;
     /* Typed on the terminal before the child starts. */
@@ -70,6 +76,12 @@ RunResult RunProgram(const std::vector<std::string> &asArgs, const std::vector<s
 RunResult RunCommand(const std::string &sPath, const std::vector<std::string> &asArgs,
                      const std::vector<std::string> &asEnv,
                      const RunOptions &options = RunOptions());
+
+/* The file the loader would take the program's ZORVAN library from, run
+   with the environment asEnv; empty when it finds none. The loader is only
+   asked (LD_TRACE_LOADED_OBJECTS): no code of the program or its libraries
+   runs. */
+std::string DriverLibraryOf(const std::vector<std::string> &asEnv);
 
 /* A fresh folder under the system's temporary folder, removed with all it
    holds when the object goes. */
@@ -118,6 +130,18 @@ typedef std::string ExpectedCall;
  */
 std::string MatchCalls(const std::vector<std::string> &asLines,
                        const std::vector<ExpectedCall> &asExpected);
+
+/* The driver calls of a tracing library's trace: its lines without their
+   suffix (the last " [...]"), leaving out its own lines ("# ...") and
+   its callback lines ("Callback(...)"). */
+std::vector<std::string> TracedCalls(const std::vector<std::string> &asTraced);
+
+/* Empty when the traced calls are the simulated board's own trace of the
+   same run, call for call: the function and every input value, the
+   status, and, for a call that succeeded, every out-value; otherwise a
+   text that says where they part. */
+std::string MatchTracedCalls(const std::vector<std::string> &asTraced,
+                             const std::vector<std::string> &asTrace);
 
 /* One message box as the terminal stand-in writes it. */
 std::string Box(const std::string &sText);

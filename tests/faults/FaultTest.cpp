@@ -12,8 +12,8 @@
  *  - an unchecked call: the run goes on, and the closing line shows the
  *    status of the run's last call.
  * The few places where a failed unchecked call changes what follows (no
- * handle, no interrupt pulse or event, no load percentage) are written out
- * per operation below.
+ * interrupt pulse or event, no load percentage) are written out per
+ * operation below.
  */
 #include <gtest/gtest.h>
 
@@ -44,19 +44,6 @@ struct Outcome
     std::string sErrBoxStart;         /* or, when set, the start of the one box */
 };
 
-const short ZV_BAD_HANDLE = -2;
-
-/* The text of a call on handle 0 after the open of nSlot failed with
-   nStatus: it names that open (-1 is the board's "no board" status). */
-std::string BadHandleText(int nSlot, short nStatus)
-{
-    std::string sSlot = "slot " + std::to_string(nSlot);
-    if (nStatus == -1)
-        return "Invalid board handle 0: no board answered at " + sSlot;
-    return "Invalid board handle 0: opening " + sSlot + " failed with status " +
-           std::to_string(nStatus);
-}
-
 Outcome Aborted(std::vector<std::string> asCalls, const std::string &sText, short nStatus,
                 const std::string &sOut = "")
 {
@@ -86,51 +73,40 @@ std::vector<std::string> Names(const std::vector<Call> &aCalls, size_t nCount)
     return asNames;
 }
 
-/* A sequence without loops. Call k (1-based) fails with nStatus. A failed
-   ZorvanInitialize writes no handle, so every later call meets handle 0
-   and fails with the bad-handle status; the first of them that is
-   checked ends the run. sOkOut is what a run whose calls all passed
-   their checks prints before the closing line. */
+/* A sequence without loops. Call k (1-based) fails with nStatus: a
+   checked call ends the run there, an unchecked one lets it go on. sOkOut
+   is what a run whose calls all passed their checks prints before the
+   closing line. */
 Outcome Linear(const std::vector<Call> &aCalls, size_t k, short nStatus,
-               const std::string &sOkOut = "", int nSlot = 7)
+               const std::string &sOkOut = "")
 {
-    for (size_t n = k; n <= aCalls.size(); ++n)
-    {
-        bool bInjected = n == k;
-        if (!bInjected && k != 1)
-            break;
-        if (aCalls[n - 1].bChecked)
-            return Aborted(Names(aCalls, n),
-                           bInjected ? InjectedText(aCalls[n - 1].szName, nStatus)
-                                     : BadHandleText(nSlot, nStatus),
-                           bInjected ? nStatus : ZV_BAD_HANDLE);
-    }
-    short nLast = k == aCalls.size() ? nStatus : (k == 1 ? ZV_BAD_HANDLE : 0);
+    if (aCalls[k - 1].bChecked)
+        return Aborted(Names(aCalls, k), InjectedText(aCalls[k - 1].szName, nStatus), nStatus);
+    short nLast = k == aCalls.size() ? nStatus : 0;
     return Closed(Names(aCalls, aCalls.size()), nLast, sOkOut);
 }
 
 /* ---- The operations' call tables ---- */
 
-const std::vector<Call> g_aWordRead = {{"ZorvanInitialize", false}, {"ZorvanReadRegister", false}};
-const std::vector<Call> g_aMemRead = {{"ZorvanInitialize", false}, {"ZorvanReadMemory", false}};
-const std::vector<Call> g_aWordWrite = {{"ZorvanInitialize", false},
-                                        {"ZorvanWriteRegister", false}};
-const std::vector<Call> g_aMemWrite = {{"ZorvanInitialize", false}, {"ZorvanWriteMemory", false}};
-const std::vector<Call> g_aSummary = {{"ZorvanInitialize", false}, {"ZorvanGetBoardSummary", true}};
-const std::vector<Call> g_aBypass = {{"ZorvanInitialize", false},
+const std::vector<Call> g_aWordRead = {{"ZorvanInitialize", true}, {"ZorvanReadRegister", false}};
+const std::vector<Call> g_aMemRead = {{"ZorvanInitialize", true}, {"ZorvanReadMemory", false}};
+const std::vector<Call> g_aWordWrite = {{"ZorvanInitialize", true}, {"ZorvanWriteRegister", false}};
+const std::vector<Call> g_aMemWrite = {{"ZorvanInitialize", true}, {"ZorvanWriteMemory", false}};
+const std::vector<Call> g_aSummary = {{"ZorvanInitialize", true}, {"ZorvanGetBoardSummary", true}};
+const std::vector<Call> g_aBypass = {{"ZorvanInitialize", true},
                                      {"ZorvanGetBoardType", true},
                                      {"ZorvanSetExpansionBoardBypass", false}};
 const std::vector<Call> g_aDmaRead = {
-    {"ZorvanInitialize", false},   {"ZorvanGetBoardType", true},  {"ZorvanWriteRegister", true},
+    {"ZorvanInitialize", true},    {"ZorvanGetBoardType", true},  {"ZorvanWriteRegister", true},
     {"ZorvanWrite", true},         {"ZorvanRead", true},          {"ZorvanWriteRegister", true},
     {"ZorvanWriteRegister", true}, {"ZorvanWriteRegister", true}, {"ZorvanWriteRegister", true},
     {"ZorvanWriteRegister", true}, {"ZorvanDmaTransfer", true},   {"ZorvanWriteRegister", true}};
 const std::vector<Call> g_aDmaWrite = {
-    {"ZorvanInitialize", false},   {"ZorvanGetBoardType", true},  {"ZorvanWriteRegister", true},
+    {"ZorvanInitialize", true},    {"ZorvanGetBoardType", true},  {"ZorvanWriteRegister", true},
     {"ZorvanWriteRegister", true}, {"ZorvanWriteRegister", true}, {"ZorvanDmaTransfer", true},
     {"ZorvanWriteRegister", true}, {"ZorvanRead", true},          {"ZorvanWriteRegister", true}};
 /* With the load script 10,100: the first query answers 10, the next 100. */
-const std::vector<Call> g_aLoad = {{"ZorvanInitialize", false},
+const std::vector<Call> g_aLoad = {{"ZorvanInitialize", true},
                                    {"ZorvanLoad", true},
                                    {"ZorvanLoadStatus", false},
                                    {"ZorvanLoadStatus", false}};
@@ -141,7 +117,7 @@ const int INTERRUPT_PASSES = 10;
 std::vector<Call> InterruptCalls()
 {
     std::vector<Call> aCalls = {
-        {"ZorvanInitialize", false}, {"ZorvanGetBoardType", true}, {"ZorvanSetEvent", false}};
+        {"ZorvanInitialize", true}, {"ZorvanGetBoardType", true}, {"ZorvanSetEvent", false}};
     for (int n = 0; n < INTERRUPT_PASSES; ++n)
     {
         aCalls.push_back({"ZorvanWrite", false});
@@ -237,9 +213,8 @@ struct Operation
 
 Outcome Expect(const Operation &operation, size_t k, short nStatus)
 {
-    return operation.pfnExpect
-               ? operation.pfnExpect(k, nStatus)
-               : Linear(*operation.paCalls, k, nStatus, "", std::stoi(operation.asArgs[0]));
+    return operation.pfnExpect ? operation.pfnExpect(k, nStatus)
+                               : Linear(*operation.paCalls, k, nStatus);
 }
 
 const std::vector<std::string> FAST_EVENTS = {"ZORVAN_SIM_EVENT_DELIVERY=wait",

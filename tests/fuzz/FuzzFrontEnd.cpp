@@ -19,6 +19,9 @@
  *  - exit 4: the load box and "Aborting the program...";
  *  - any other code: the driver's text for a status with that exit code,
  *    then "Aborting the program...", no closing line.
+ * Whatever the end, no driver call meets a board that did not open: after
+ * a failed ZorvanInitialize (an empty slot) only the error-text query
+ * follows, and every call with a handle has the one the driver gave.
  * Anything else aborts, and the fuzzer keeps the input.
  */
 #include <stdarg.h>
@@ -158,6 +161,20 @@ void CheckEnded(int nExitCode)
            "the exit code is not the failing status's", nExitCode);
 }
 
+/* The fake driver's one board has the handle 1; a program that went on
+   after a failed open would pass the 0 it started with. */
+void CheckHandles(int nExitCode)
+{
+    for (const std::string &sCall : FakeDriverCalls())
+    {
+        size_t nAt = sCall.find("(nHandle=");
+        if (nAt != std::string::npos)
+            Expect(sCall.compare(nAt, 12, "(nHandle=1, ") == 0 ||
+                       sCall.compare(nAt, 12, "(nHandle=1)") == 0,
+                   "a driver call on a board that did not open", nExitCode);
+    }
+}
+
 } // namespace
 
 /* ---- What the program's sources call, in place of the platform ---- */
@@ -241,7 +258,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
     nInterruptCount = 0;
     /* The boards that the slot chooses, and a fresh one for each input. */
     setenv("ZORVAN_FAKE_BOARDS", "by-slot", 1);
-    FakeDriverReset();
+    FakeDriverReset(true);
 
     int nExitCode = 0;
     bool bReturned = false;
@@ -261,6 +278,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
         CheckReturned(nExitCode);
     else
         CheckEnded(nExitCode);
+    CheckHandles(nExitCode);
 
     /* A run ended by CheckStatus leaves the DMA buffers to the process
        end; here the process goes on. */

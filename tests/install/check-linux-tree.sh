@@ -10,11 +10,19 @@
 #   working directory, through a relative path or a symbolic link, ahead of
 #   LD_LIBRARY_PATH, with its arguments and exit code unchanged;
 # - ZorvanSimChassis beside it reads the chassis;
+# - ZorvanExampleC-traced traces the library the program would use,
+#   found as the system's loader finds it (here the stand-in);
+# - every example of the installed manual pages runs as written, in the
+#   installed samples folder with the tree's bin/ on PATH: those of the
+#   program against the stand-in, the others through the launcher;
 # - the README and docs/ are in share/doc/ZorvanExampleC/, every relative
 #   link of theirs leads somewhere there, and no page for the people who
 #   change the code came with them.
 # A build that links the maker's library installs neither the simulated
-# board nor the launcher.
+# board nor its launcher; the tracing library and its launcher come with
+# every build. No run here reaches a ZORVAN library that the project did
+# not build: the loader is asked first where the program would take it
+# from.
 #
 #   check-linux-tree.sh install|archive BUILD_DIR STANDIN_DIR
 #
@@ -74,6 +82,21 @@ run() {
   (cd "$work/elsewhere" && "$@") >"$work/$name.out" 2>"$work/$name.err" || rc=$?
 }
 
+# The file the loader would take the program's ZORVAN library from, with
+# the variables given ("not found": none). It is only asked
+# (LD_TRACE_LOADED_OBJECTS): no code of the program or a library runs.
+zorvan_library_of() {
+  env "$@" LD_TRACE_LOADED_OBJECTS=1 "$program" </dev/null 2>/dev/null |
+    sed -n 's/^[[:space:]]*[^ ]*ZORVAN[^ ]* => \(.*\) (0x[0-9a-f]*)$/\1/p; s/^[[:space:]]*[^ ]*ZORVAN[^ ]* => not found$/not found/p' |
+    head -n 1
+}
+# Succeeds when LD_LIBRARY_PATH=$standin gives the program the stand-in.
+takes_standin() {
+  local library
+  library=$(zorvan_library_of LD_LIBRARY_PATH="$standin")
+  [ "$library" != "not found" ] && [ -n "$library" ] && [ "$(cd "$(dirname "$library")" && pwd -P)" = "$(cd "$standin" && pwd -P)" ]
+}
+
 "$cmake" -DREADELF="${READELF:-readelf}" -DPROGRAM="$program" -DINSTALLED=ON \
   -P "$here/../e2e/CheckRunpath.cmake" || fail "the installed program has a run path"
 
@@ -87,7 +110,22 @@ else
   [ -z "$stray" ] || fail "pages for the people who change the code installed: $stray"
 fi
 
-mapfile -t libraries < <(cd "$tree" && find . -name 'libZORVAN.so*')
+# The tracing library is installed in every configuration, in a folder of
+# its own: ZorvanExampleC-traced puts it in front of the library the
+# program would use, here the stand-in, whose calls it traces.
+traced=$(find "$tree" -path '*/ZorvanExampleC/traced/libZORVAN.so')
+[ -n "$traced" ] && [ -x "$tree/bin/ZorvanExampleC-traced" ] ||
+  fail "no tracing library in lib/ZorvanExampleC/traced/ or no bin/ZorvanExampleC-traced"
+run traced env LD_LIBRARY_PATH="$standin" ZORVAN_TRACE_FILE="$work/traced.txt" \
+  "$tree/bin/ZorvanExampleC-traced" 7 SUM
+printf "Board Summary: Stand-in maker's driver, board type 3, handle -2.\nFPGA Done (Status=0)\r\n" \
+  >"$work/traced.expected"
+[ "$rc" -eq 0 ] && cmp -s "$work/traced.expected" "$work/traced.out" &&
+  grep -qF "calls go to \"$(readlink -f "$standin/libZORVAN.so")\"" "$work/traced.txt" &&
+  grep -q '^ZorvanInitialize(nSlot=7) -> \*pnHandle=-2, nStatus=0 \[' "$work/traced.txt" ||
+  fail "ZorvanExampleC-traced with the stand-in: exit $rc, $(cat "$work/traced.out" "$work/traced.err" "$work/traced.txt" 2>/dev/null)"
+
+mapfile -t libraries < <(cd "$tree" && find . -name 'libZORVAN.so*' ! -path '*/ZorvanExampleC/traced/*')
 simulated=$(find "$tree" -path '*/ZorvanExampleC/simulated/libZORVAN.so')
 if [ -x "$launcher" ]; then
   [ "${#libraries[@]}" -eq 1 ] && [ -n "$simulated" ] ||
@@ -96,24 +134,74 @@ else
   [ "${#libraries[@]}" -eq 0 ] || fail "a tree without the launcher ships ${libraries[*]}"
 fi
 
-# The loader finds no ZORVAN library unless the system has one.
-if PATH="$PATH:/sbin:/usr/sbin" ldconfig -p 2>/dev/null | grep -q 'libZORVAN\.so'; then
-  echo "note: this system has a libZORVAN.so of its own; the program alone is not run"
+# The loader finds no ZORVAN library unless the system has one (the
+# maker's, installed): then the program alone is not run.
+alone=$(zorvan_library_of -u LD_LIBRARY_PATH)
+if [ "$alone" != "not found" ]; then
+  echo "note: the system gives the program a ZORVAN library of its own ($alone); the program alone is not run"
 else
   run alone env -u LD_LIBRARY_PATH "$program" 7 SUM
-  [ "$rc" -eq 127 ] && grep -q 'libZORVAN.so: cannot open shared object file' "$work/alone.err" ||
+  [ "$rc" -eq 127 ] && grep -q 'libZORVAN\.so[.0-9]*: cannot open shared object file' "$work/alone.err" ||
     fail "the program without a ZORVAN library: exit $rc, $(cat "$work/alone.err")"
 fi
 
+if ! takes_standin; then
+  fail "LD_LIBRARY_PATH=$standin does not give the program the stand-in but $(zorvan_library_of LD_LIBRARY_PATH="$standin"); nothing runs against it"
+  exit 1
+fi
 run standin env LD_LIBRARY_PATH="$standin" "$program" 7 SUM
 printf "Board Summary: Stand-in maker's driver, board type 3, handle -2.\nFPGA Done (Status=0)\r\n" \
   >"$work/standin.expected"
 [ "$rc" -eq 0 ] && cmp -s "$work/standin.expected" "$work/standin.out" ||
   fail "the program with the stand-in: exit $rc, $(cat "$work/standin.out" "$work/standin.err")"
 
+# The examples of the manual page $1, one command a line: in the EXAMPLES
+# section, the bold line after a .TP tag or inside .nf ... .fi.
+man_examples() {
+  awk '/^\.SH/ { inside = ($0 ~ /^\.SH EXAMPLES/) } inside && /^\.nf/ { fill = 1 } inside && /^\.fi/ { fill = 0 }
+       inside && /^\.B / && (tag || fill) { line = substr($0, 4); gsub(/\\-/, "-", line); gsub(/\\&/, "", line); print line }
+       { tag = ($0 ~ /^\.TP/) }' "$1"
+}
+# Runs every example of the installed pages, in the samples folder with
+# bin/ first on PATH: the program's against the stand-in, the simulated
+# board's on a chassis of their own that the examples of one page share.
+samples_dir="$tree/share/ZorvanExampleC/samples"
+[ -d "$samples_dir" ] || fail "no samples folder at share/ZorvanExampleC/samples"
+examples=0
+for page in "$tree"/share/man/man1/*.1; do
+  mkdir -p "$work/examples/$(basename "$page")"
+  chassis="$work/examples/$(basename "$page")"
+  while read -r -a words; do
+    [ "${#words[@]}" -gt 0 ] || continue
+    examples=$((examples + 1))
+    case ${words[0]} in
+    ZorvanExampleC) extra=(LD_LIBRARY_PATH="$standin") ;;
+    *)
+      if [ ! -x "$tree/bin/${words[0]}" ] && [ ! -x "$launcher" ]; then
+        echo "note: ${words[*]} ($(basename "$page")) needs the simulated board, which this tree has not"
+        continue
+      fi
+      extra=(ZORVAN_SIM_LOAD_VOLATILE_MS=0 ZORVAN_SIM_LOAD_EEPROM_MS=0)
+      ;;
+    esac
+    rc=0
+    (cd "$samples_dir" && env PATH="$tree/bin:$PATH" ZORVAN_SIM_STATE="$chassis/state" "${extra[@]}" \
+      "${words[@]}") >"$chassis/last.out" 2>"$chassis/last.err" </dev/null || rc=$?
+    [ "$rc" -eq 0 ] || fail "the example \"${words[*]}\" of $(basename "$page"): exit $rc," \
+      "$(head -c 400 "$chassis/last.out" "$chassis/last.err")"
+  done < <(man_examples "$page")
+  # The chassis page's example ends with the summary of a board that
+  # started from the EEPROM the example loaded.
+  if [ "$(basename "$page")" = ZorvanSimChassis.1 ]; then
+    grep -q 'FPGA configuration "ZORVANExample-Tutorial.svf", EEPROM "ZORVANExample-Tutorial.svf"' \
+      "$chassis/last.out" || fail "the chassis page's example ends with $(cat "$chassis/last.out")"
+  fi
+done
+[ "$examples" -ge 4 ] || fail "only $examples examples found in the installed manual pages"
+
 if [ ! -x "$launcher" ]; then
   [ -z "$simulated" ] || fail "the simulated board is installed without its launcher"
-  [ "$failures" -eq 0 ] && echo "$mode tree: program without a RUNPATH, no simulated board"
+  [ "$failures" -eq 0 ] && echo "$mode tree: program without a RUNPATH, no simulated board, $examples manual page examples run"
   exit "$((failures > 0))"
 fi
 
@@ -162,5 +250,5 @@ run chassis env ZORVAN_SIM_STATE="$work/chassis" "$tree/bin/ZorvanSimChassis" st
   fail "ZorvanSimChassis beside the launcher: exit $rc, $(cat "$work/chassis.out" "$work/chassis.err")"
 
 [ "$failures" -eq 0 ] &&
-  echo "$mode tree: program without a RUNPATH, the simulated board only through the launcher"
+  echo "$mode tree: program without a RUNPATH, the simulated board only through the launcher, $examples manual page examples run"
 exit "$((failures > 0))"

@@ -336,10 +336,28 @@ static void WritePulseRegister(uint32_t dwValue)
     Unlock();
 }
 
+/* A recording build (MAKER_RECORD_FILE, a path given when it is built)
+   appends the name of every function called to that file, so that a run
+   can show that no call reached the library. A build that cannot record
+   stops the process rather than seem to have been left alone. */
+#if defined(MAKER_RECORD_FILE)
+#include <stdlib.h>
+static void RecordCall(const char *szFunction)
+{
+    FILE *pFile = fopen(MAKER_RECORD_FILE, "a");
+    if (pFile == NULL || fprintf(pFile, "%s\n", szFunction) < 0 || fclose(pFile) != 0)
+        abort();
+}
+#define RECORD_CALL() RecordCall(__func__)
+#else
+#define RECORD_CALL() ((void)0)
+#endif
+
 /* ---- The 17 functions ---- */
 
 MAKER_EXPORT int MAKER_CALL ZorvanInitialize(int nSlot, short *pnHandle, short *pnStatus)
 {
+    RECORD_CALL();
     if (CheckSixteenBits("Slot", nSlot, pnStatus) != 0)
         return -1;
     if (pnHandle == NULL)
@@ -351,6 +369,7 @@ MAKER_EXPORT int MAKER_CALL ZorvanInitialize(int nSlot, short *pnHandle, short *
 MAKER_EXPORT int MAKER_CALL ZorvanLoad(int nHandle, int nTarget, const char *szFileName, int nMode,
                                        short *pnStatus)
 {
+    RECORD_CALL();
     if (CheckCall(nHandle, pnStatus) != 0)
         return -1;
     if (szFileName == NULL)
@@ -380,6 +399,7 @@ static int AnswerShort(int nHandle, short *pnOut, short nValue, const char *szWh
 
 MAKER_EXPORT int MAKER_CALL ZorvanLoadStatus(int nHandle, short *pnPercent, short *pnStatus)
 {
+    RECORD_CALL();
     return AnswerShort(nHandle, pnPercent, 100, "null percent pointer for handle", pnStatus);
 }
 
@@ -408,24 +428,28 @@ static int WriteWords(int nHandle, int nSpace, int nOffset, const uint32_t *padw
 MAKER_EXPORT int MAKER_CALL ZorvanReadRegister(int nHandle, int nOffset, uint32_t *pdwData,
                                                int nSize, short *pnStatus)
 {
+    RECORD_CALL();
     return ReadWord(nHandle, nOffset, pdwData, nSize, pnStatus);
 }
 
 MAKER_EXPORT int MAKER_CALL ZorvanReadMemory(int nHandle, int nOffset, uint32_t *pdwData, int nSize,
                                              short *pnStatus)
 {
+    RECORD_CALL();
     return ReadWord(nHandle, nOffset, pdwData, nSize, pnStatus);
 }
 
 MAKER_EXPORT int MAKER_CALL ZorvanWriteRegister(int nHandle, int nOffset, const uint32_t *pdwData,
                                                 int nSize, short *pnStatus)
 {
+    RECORD_CALL();
     return WriteWords(nHandle, 1, nOffset, pdwData, nSize, 1, pnStatus);
 }
 
 MAKER_EXPORT int MAKER_CALL ZorvanWriteMemory(int nHandle, int nOffset, const uint32_t *pdwData,
                                               int nSize, short *pnStatus)
 {
+    RECORD_CALL();
     return WriteWords(nHandle, 2, nOffset, pdwData, nSize, 1, pnStatus);
 }
 
@@ -433,12 +457,14 @@ MAKER_EXPORT int MAKER_CALL ZorvanWrite(int nHandle, int nSpace, int nOffset,
                                         const uint32_t *padwData, int nWidth, int nCount,
                                         short *pnStatus)
 {
+    RECORD_CALL();
     return WriteWords(nHandle, nSpace, nOffset, padwData, nWidth, nCount, pnStatus);
 }
 
 MAKER_EXPORT int MAKER_CALL ZorvanRead(int nHandle, int nSpace, int nOffset, uint32_t *padwData,
                                        int nWidth, int nCount, short *pnStatus)
 {
+    RECORD_CALL();
     if (CheckCall(nHandle, pnStatus) != 0 ||
         CheckAccess(nOffset, nWidth, nCount, padwData, pnStatus) != 0)
         return -1;
@@ -452,6 +478,7 @@ MAKER_EXPORT int MAKER_CALL ZorvanDmaTransfer(int nHandle, int nDirection, uint3
                                               int nWidth, int nCount, int nReserved1,
                                               int nReserved2, short *pnStatus)
 {
+    RECORD_CALL();
     if (CheckCall(nHandle, pnStatus) != 0 ||
         CheckAccess(0, nWidth, nCount, padwData, pnStatus) != 0)
         return -1;
@@ -466,6 +493,7 @@ MAKER_EXPORT int MAKER_CALL ZorvanDmaTransfer(int nHandle, int nDirection, uint3
 
 MAKER_EXPORT int MAKER_CALL ZorvanGetBoardType(int nHandle, short *pnBoardType, short *pnStatus)
 {
+    RECORD_CALL();
     return AnswerShort(nHandle, pnBoardType, MAKER_BOARD_TYPE, "null board type pointer for handle",
                        pnStatus);
 }
@@ -487,6 +515,7 @@ static int WriteText(const char *szText, char *szBuffer, int nSize, short *pnSta
 MAKER_EXPORT int MAKER_CALL ZorvanGetBoardSummary(int nHandle, char *szSummary, int nSize,
                                                   short *pnStatus)
 {
+    RECORD_CALL();
     if (CheckCall(nHandle, pnStatus) != 0)
         return -1;
     return WriteText("Stand-in maker's driver, board type 3, handle -2", szSummary, nSize,
@@ -496,6 +525,7 @@ MAKER_EXPORT int MAKER_CALL ZorvanGetBoardSummary(int nHandle, char *szSummary, 
 MAKER_EXPORT int MAKER_CALL ZorvanGetErrorString(int nError, char *szError, int nSize,
                                                  short *pnStatus)
 {
+    RECORD_CALL();
     char szText[MAKER_TEXT_MAX];
     if (pnStatus == NULL)
         return -1;
@@ -515,6 +545,7 @@ MAKER_EXPORT int MAKER_CALL ZorvanGetErrorString(int nError, char *szError, int 
 MAKER_EXPORT int MAKER_CALL ZorvanSetEvent(int nHandle, int nEvent, int nEnable,
                                            MAKER_CALLBACK pfnCallback, int nParam, short *pnStatus)
 {
+    RECORD_CALL();
     int bJoin = 0;
     if (CheckCall(nHandle, pnStatus) != 0)
         return -1;
@@ -557,6 +588,7 @@ MAKER_EXPORT int MAKER_CALL ZorvanSetEvent(int nHandle, int nEvent, int nEnable,
 MAKER_EXPORT int MAKER_CALL ZorvanWaitOnEvent(int nHandle, int nEvent, int nTimeout,
                                               short *pnStatus)
 {
+    RECORD_CALL();
     char szText[MAKER_TEXT_MAX];
     int bCame;
     if (CheckCall(nHandle, pnStatus) != 0)
@@ -583,6 +615,7 @@ MAKER_EXPORT int MAKER_CALL ZorvanWaitOnEvent(int nHandle, int nEvent, int nTime
 
 MAKER_EXPORT int MAKER_CALL ZorvanDiscardEvents(int nHandle, int nEvent, short *pnStatus)
 {
+    RECORD_CALL();
     if (CheckCall(nHandle, pnStatus) != 0)
         return -1;
     if (nEvent != MAKER_EVENT)
@@ -595,6 +628,7 @@ MAKER_EXPORT int MAKER_CALL ZorvanDiscardEvents(int nHandle, int nEvent, short *
 
 MAKER_EXPORT int MAKER_CALL ZorvanSetExpansionBoardBypass(int nHandle, int nValue, short *pnStatus)
 {
+    RECORD_CALL();
     if (CheckCall(nHandle, pnStatus) != 0)
         return -1;
     if (nValue < 0 || nValue > 255)

@@ -8,6 +8,7 @@
  */
 #include <fcntl.h>
 #include <limits.h>
+#include <signal.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/resource.h>
@@ -21,6 +22,7 @@
 #include <thread>
 
 #include "SimFixture.h"
+#include "Warnings.h"
 
 namespace
 {
@@ -516,13 +518,14 @@ TEST_F(SimFiles, UnusableTracePathsWarnOnceAndTheRunGoesOnUntraced)
         std::string sPath;
         std::string sWarning;
     } aCases[] = {
-        {sFifo, "ignoring ZORVAN_SIM_TRACE=\"" + sFifo +
-                    "\": cannot open it for appending: No such device or address"},
+        {sFifo, "cannot open ZORVAN_SIM_TRACE for appending (No such device or address), so this "
+                "run is not traced: " +
+                    sFifo},
         {"/dev/full",
-         "ZORVAN_SIM_TRACE=\"/dev/full\": cannot write to it: No space left on device; tracing "
-         "stops"},
-        {sMissing, "ignoring ZORVAN_SIM_TRACE=\"" + sMissing +
-                       "\": cannot open it for appending: No such file or directory"},
+         "cannot write to ZORVAN_SIM_TRACE (No space left on device), so tracing stops: /dev/full"},
+        {sMissing, "cannot open ZORVAN_SIM_TRACE for appending (No such file or directory), so "
+                   "this run is not traced: " +
+                       sMissing},
     };
     for (const auto &c : aCases)
     {
@@ -547,6 +550,135 @@ TEST_F(Sim, TraceToStandardErrorKeepsWorking)
     Open(7);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "ZorvanInitialize(nSlot=7) -> *pnHandle=1, nStatus=0\n");
+}
+
+/* A warning keeps its reason whole and shows no control byte raw, from
+   a name or from a reason that quotes a damaged file. */
+TEST(SimWarnings, ShowNoControlByteRaw)
+{
+    const struct
+    {
+        const char *szFormat;
+        std::vector<std::string> vArgs;
+        std::string sLine;
+    } aCases[] = {
+        {"cannot open %s: %t", {"a.txt", "No such file"}, "P: cannot open a.txt: No such file\n"},
+        {"name %s", {"a\x1b[2J\nb\tc\x7f"}, "P: name a\\x1b[2J\\x0ab\\x09c\\x7f\n"},
+        {"reason %t", {"format version 1\r"}, "P: reason format version 1\\x0d\n"},
+        {"UTF-8 %s", {"caf\xc3\xa9 \xe6\x97\xa5"}, "P: UTF-8 caf\xc3\xa9 \xe6\x97\xa5\n"},
+        /* C1 control (a terminal's CSI), a stray byte, a sequence cut off. */
+        {"not UTF-8 %s", {"\xc2\x9b \xff \xc3"}, "P: not UTF-8 \\xc2\\x9b \\xff \\xc3\n"},
+        {"100%% %s", {"%t"}, "P: 100%% %t\n"},
+    };
+    for (const auto &c : aCases)
+        EXPECT_EQ(zsim::WarningLine("P: ", c.szFormat, c.vArgs), c.sLine) << c.szFormat;
+}
+
+/* A line that would pass what one write to a pipe keeps whole gives way
+   in its names, in the middle, never in its reason or within a
+   character. */
+TEST(SimWarnings, LongNamesGiveWayNotTheReason)
+{
+    const char *const szFormat = "cannot write to %s (%t), so tracing stops: %s";
+    std::string sPrefix = "ZORVAN sim: cannot write to ";
+    std::string sShort = "/trace.log", sReason = "File too large";
+    size_t nFixed = sPrefix.size() + std::string(" (), so tracing stops: \n").size() +
+                    sReason.size() + sShort.size();
+    std::string sFits = "/" + std::string(zsim::WARNING_LINE_BYTES - nFixed - 1, 'f');
+    EXPECT_EQ(zsim::WarningLine("ZORVAN sim: ", szFormat, {sFits, sReason, sShort}).size(),
+              zsim::WARNING_LINE_BYTES)
+        << "a line that fits is left whole";
+
+    std::string sWide = "/";
+    for (int n = 0; n < 3000; n++)
+        sWide += "\xe6\x97\xa5";
+    const struct
+    {
+        const char *szName;
+        std::string sFirst, sSecond;
+    } aCases[] = {
+        {"one byte too many", sFits + "g", sShort},
+        {"two long names", "/head" + std::string(5000, 'a') + "/tail1",
+         "/head" + std::string(3000, 'b') + "/tail2"},
+        {"multi-byte characters", sWide, sShort},
+    };
+    for (const auto &c : aCases)
+    {
+        SCOPED_TRACE(c.szName);
+        std::string sLine =
+            zsim::WarningLine("ZORVAN sim: ", szFormat, {c.sFirst, sReason, c.sSecond});
+        EXPECT_LE(sLine.size(), zsim::WARNING_LINE_BYTES);
+        EXPECT_GE(sLine.size(), zsim::WARNING_LINE_BYTES - 8) << "shortened no more than needed";
+        EXPECT_EQ(sLine.rfind(sPrefix + c.sFirst.substr(0, 5), 0), 0u) << sLine.substr(0, 80);
+        EXPECT_NE(sLine.find("..."), std::string::npos);
+        EXPECT_NE(sLine.find(c.sFirst.substr(c.sFirst.size() - 3) +
+                             " (File too large), so tracing stops: "),
+                  std::string::npos)
+            << "the first name keeps its end, the reason stays whole";
+        EXPECT_EQ(sLine.substr(sLine.size() - 6), c.sSecond.substr(c.sSecond.size() - 5) + "\n");
+        EXPECT_EQ(sLine.find("\\x"), std::string::npos) << "no character cut in two";
+    }
+}
+
+/* Runs in a child: standard error a pipe without reader and a file-size
+   limit of 0, SIGPIPE and SIGXFSZ at their defaults. Exits 0 when the
+   library's refused writes (a trace line, the warnings about it) left
+   the process alive, its dispositions and signal mask as they were, and
+   a SIGPIPE of the program's own pending. */
+/* The child ran the fixture's set-up, not its tear-down. */
+[[noreturn]] void EndChild(const std::string &sDir, int nCode)
+{
+    std::error_code ec;
+    std::filesystem::remove_all(sDir, ec);
+    _exit(nCode);
+}
+
+[[noreturn]] void WritesRefusedWithSignalsAtTheirDefaults(const std::string &sDir)
+{
+    int afd[2];
+    if (pipe(afd) != 0 || dup2(afd[1], 2) < 0)
+        EndChild(sDir, 10);
+    close(afd[0]);
+    close(afd[1]);
+    struct rlimit limit = {0, 0};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    sigset_t before, after, pending;
+    pthread_sigmask(SIG_SETMASK, nullptr, &before);
+
+    setenv("ZORVAN_SIM_TRACE", (sDir + "/trace.log").c_str(), 1);
+    SimResetForTests();
+    short nHandle = 0, nStatus = -99;
+    ZorvanInitialize(7, &nHandle, &nStatus); /* EFBIG, then EPIPE for its warning */
+    if (nStatus != 0)
+        EndChild(sDir, 11);
+    pthread_sigmask(SIG_SETMASK, nullptr, &after);
+    sigpending(&pending);
+    for (int nSignal : {SIGPIPE, SIGXFSZ})
+    {
+        struct sigaction action;
+        sigaction(nSignal, nullptr, &action);
+        if (action.sa_handler != SIG_DFL ||
+            sigismember(&before, nSignal) != sigismember(&after, nSignal) ||
+            sigismember(&pending, nSignal))
+            EndChild(sDir, 12);
+    }
+
+    /* One the program raised itself while it held SIGPIPE back. */
+    sigset_t pipeOnly;
+    sigemptyset(&pipeOnly);
+    sigaddset(&pipeOnly, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeOnly, nullptr);
+    raise(SIGPIPE);
+    setenv("ZORVAN_SIM_TRACE", (sDir + "/no/such/trace.log").c_str(), 1);
+    SimResetForTests(); /* its warning meets EPIPE */
+    sigpending(&pending);
+    EndChild(sDir, sigismember(&pending, SIGPIPE) ? 0 : 13);
+}
+
+TEST_F(SimFiles, RefusedWritesNeverEndTheProcess)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(WritesRefusedWithSignalsAtTheirDefaults(sDir), testing::ExitedWithCode(0), "");
 }
 
 } // namespace

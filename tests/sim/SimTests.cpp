@@ -125,22 +125,46 @@ TEST_F(Sim, EmptySlotsAndBadHandles)
 
 TEST_F(Sim, ChassisControlAndBoardTypeControl)
 {
-    Controls({{"ZORVAN_SIM_BOARDS", "5=QT720E, 0x10=QT410,7=none,bogus,9=QT999"}});
+    /* A slot in the program's forms: 010 is octal, 06:0d.0 bus 6 device
+       13; a domain or function other than 0 is refused as the program
+       refuses it. */
+    Controls({{"ZORVAN_SIM_BOARDS", "5=QT720E, 0x10=QT410,7=none,bogus,9=QT999,010=QT410E,"
+                                    "06:0d.0=QT720,0001:06:0e.0=QT410,06:0f.1=QT410,32768=QT410"}});
     testing::internal::CaptureStderr();
     SimResetForTests();
     std::string sWarnings = testing::internal::GetCapturedStderr();
-    EXPECT_NE(sWarnings.find("ZORVAN sim: ignoring ZORVAN_SIM_BOARDS entry \"bogus\""),
-              std::string::npos)
-        << sWarnings;
-    EXPECT_NE(sWarnings.find("\"9=QT999\""), std::string::npos) << sWarnings;
+    const std::string sForms =
+        ": expected a slot number from 0 to 32767 (decimal, hexadecimal after 0x or octal after "
+        "0) or a bus/device address as lspci shows it (BB:DD.F or 0000:BB:DD.F, function 0)\n";
+    const std::string sNotOpenable = "names a domain or function other than 0, which the "
+                                     "driver's number has no room for";
+    EXPECT_EQ(sWarnings,
+              "ZORVAN sim: ignoring ZORVAN_SIM_BOARDS entry \"bogus\": expected SLOT=MODEL with "
+              "MODEL QT410, QT410E, QT720, QT720E or none\n"
+              "ZORVAN sim: ignoring ZORVAN_SIM_BOARDS entry \"9=QT999\": expected SLOT=MODEL with "
+              "MODEL QT410, QT410E, QT720, QT720E or none\n"
+              "ZORVAN sim: ignoring ZORVAN_SIM_BOARDS entry \"0001:06:0e.0=QT410\": the slot or "
+              "address \"0001:06:0e.0\" " +
+                  sNotOpenable + sForms +
+                  "ZORVAN sim: ignoring ZORVAN_SIM_BOARDS entry \"06:0f.1=QT410\": the slot or "
+                  "address \"06:0f.1\" " +
+                  sNotOpenable + sForms +
+                  "ZORVAN sim: ignoring ZORVAN_SIM_BOARDS entry \"32768=QT410\": the slot or "
+                  "address \"32768\" is out of range" +
+                  sForms);
 
     short nType = 0, nStatus = -99, nHandle = 0;
-    ZorvanGetBoardType(Open(5), &nType, &nStatus);
-    EXPECT_EQ(nType, 4);
-    ZorvanGetBoardType(Open(16), &nType, &nStatus);
-    EXPECT_EQ(nType, 1);
-    ZorvanInitialize(7, &nHandle, &nStatus);
-    EXPECT_EQ(nStatus, ZV_NO_BOARD);
+    const std::pair<int, short> aBoards[] = {{5, 4}, {16, 1}, {8, 2}, {0x60d, 3}};
+    for (const auto &board : aBoards)
+    {
+        ZorvanGetBoardType(Open(board.first), &nType, &nStatus);
+        EXPECT_EQ(nType, board.second) << "slot " << board.first;
+    }
+    for (int nEmpty : {7, 10, 0x60e, 0x60f})
+    {
+        ZorvanInitialize(nEmpty, &nHandle, &nStatus);
+        EXPECT_EQ(nStatus, ZV_NO_BOARD) << "slot " << nEmpty;
+    }
 
     unsetenv("ZORVAN_SIM_BOARDS");
     Controls({{"ZORVAN_SIM_BOARD_TYPE", "65535"}});
@@ -813,6 +837,118 @@ TEST_F(Sim, SummaryAndBypass)
         std::string(szSummary).find("Simulated QT410E (type 2) in slot 2, serial ZQ410E-0002"),
         std::string::npos)
         << szSummary;
+}
+
+/* The summary of slot 1 after loads of files of these names (empty: no
+   load) and the bypass 0x2a, into a buffer of nSize bytes. Its fields
+   around the names take 120 bytes; long names give way, each down to
+   half the room or to what the other leaves, cut in the middle and never
+   inside an escape. */
+struct SummaryRow : NamedRow
+{
+    std::string sFpga, sEeprom;
+    int nSize;
+    std::string sNames; /* the summary between "memory, " and ", I/O bank" */
+};
+using SummaryFits = RowsOf<SimFiles, SummaryRow>;
+
+TEST_P(SummaryFits, EveryFieldStaysWholeWithinTheBuffer)
+{
+    const SummaryRow &row = GetParam();
+    Controls({{"ZORVAN_SIM_LOAD_VOLATILE_MS", "0"}, {"ZORVAN_SIM_LOAD_EEPROM_MS", "0"}});
+    short nHandle = Open(1), nStatus = -99, nPercent = 0;
+    for (int nTarget : {0, 1})
+    {
+        const std::string &sName = nTarget == 0 ? row.sFpga : row.sEeprom;
+        if (sName.empty())
+            continue;
+        ZorvanLoad(nHandle, nTarget, WriteTempFile(sDir, sName.c_str(), "x").c_str(), 1, &nStatus);
+        ZorvanLoadStatus(nHandle, &nPercent, &nStatus);
+        ASSERT_EQ(nPercent, 100);
+    }
+    ZorvanSetExpansionBoardBypass(nHandle, 0x2a, &nStatus);
+    std::vector<char> vSummary((size_t)row.nSize + 1, 'x');
+    ZorvanGetBoardSummary(nHandle, vSummary.data(), row.nSize, &nStatus);
+    EXPECT_EQ(nStatus, 0);
+    EXPECT_EQ(std::string(vSummary.data()),
+              "Simulated QT410 (type 1) in slot 1, serial ZQ410-0001, 64 MiB memory, " +
+                  row.sNames + ", I/O bank bypass 0x2a");
+    EXPECT_LE(strlen(vSummary.data()), (size_t)row.nSize - 1);
+    EXPECT_EQ(vSummary.back(), 'x') << "nothing written past nSize";
+}
+
+const std::string NAME_24 = "abcdefghijklmnopqrst.svf", OTHER_24 = "0123456789abcdefghij.rpd";
+const std::string LONG_250 = std::string(246, 'a') + ".svf",
+                  OTHER_250 = std::string(246, 'b') + ".rpd";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SummaryFits,
+    ::testing::Values(
+        SummaryRow{{"WholeWhereTheyFit"},
+                   NAME_24,
+                   OTHER_24,
+                   173,
+                   "FPGA configuration \"" + NAME_24 + "\", EEPROM \"" + OTHER_24 + "\""},
+        SummaryRow{{"OneByteShortCutsTheFirst"},
+                   NAME_24,
+                   OTHER_24,
+                   172,
+                   "FPGA configuration \"abcdefghij...opqrst.svf\", EEPROM \"" + OTHER_24 + "\""},
+        SummaryRow{{"HalfTheRoomEach"},
+                   NAME_24,
+                   OTHER_24,
+                   141,
+                   "FPGA configuration \"abc...vf\", EEPROM \"012...pd\""},
+        SummaryRow{{"AShortNameLeavesTheRestToTheOther"},
+                   NAME_24,
+                   "e.rpd",
+                   141,
+                   "FPGA configuration \"abcd....svf\", EEPROM \"e.rpd\""},
+        SummaryRow{{"OnlyTheMarkLeft"},
+                   NAME_24,
+                   OTHER_24,
+                   131,
+                   "FPGA configuration \"...\", EEPROM \"...\""},
+        SummaryRow{{"EscapesStayWhole"},
+                   std::string(10, '\n'),
+                   "",
+                   141,
+                   "FPGA configuration \"\\x0a...\\x0a\", EEPROM empty"},
+        SummaryRow{{"TheProgramsBufferWithTwoLongNames"},
+                   LONG_250,
+                   OTHER_250,
+                   512,
+                   "FPGA configuration \"" + std::string(95, 'a') + "..." + std::string(91, 'a') +
+                       ".svf\", EEPROM \"" + std::string(96, 'b') + "..." + std::string(91, 'b') +
+                       ".rpd\""},
+        /* The kept name is the path's last part after '/': a backslash is
+           a character of a POSIX name. Names are escaped as the state file
+           writes them. */
+        SummaryRow{{"BackslashIsPartOfTheName"},
+                   "design\\v2.svf",
+                   "",
+                   512,
+                   "FPGA configuration \"design\\\\v2.svf\", EEPROM empty"},
+        SummaryRow{
+            {"ControlAndNonAsciiBytesEscaped"},
+            "x\ny\x1b[31m.svf",
+            "caf\xc3\xa9 \"1\".rpd",
+            512,
+            "FPGA configuration \"x\\x0ay\\x1b[31m.svf\", EEPROM \"caf\\xc3\\xa9 \\\"1\\\".rpd\""}),
+    RowName<SummaryRow>);
+
+/* A buffer too small for the fields: the text is cut at its end. */
+TEST_F(SimFiles, SummaryTooLongEvenForItsFieldsIsCutAtItsEnd)
+{
+    Controls({{"ZORVAN_SIM_LOAD_VOLATILE_MS", "0"}});
+    short nHandle = Open(1), nStatus = -99, nPercent = 0;
+    ZorvanLoad(nHandle, 0, WriteTempFile(sDir, NAME_24.c_str(), "x").c_str(), 1, &nStatus);
+    ZorvanLoadStatus(nHandle, &nPercent, &nStatus);
+    char szSummary[120];
+    ZorvanGetBoardSummary(nHandle, szSummary, sizeof szSummary, &nStatus);
+    EXPECT_EQ(nStatus, 0);
+    EXPECT_STREQ(szSummary, "Simulated QT410 (type 1) in slot 1, serial ZQ410-0001, 64 MiB memory, "
+                            "FPGA configuration \"...\", EEPROM empty, I/O bank ");
 }
 
 TEST_F(SimFiles, TraceLinesHaveTheSharedFormat)

@@ -188,8 +188,9 @@ void SetControls(Input &in)
     uint8_t byMask = in.Byte();
     if (byMask & 1)
     {
-        const char *const aszBoards[] = {"5=QT720E,7=none", "0x10=QT410,9=QT720", "1=none,2=QT720",
-                                         "3=QT999,bogus,4=QT410E"};
+        const char *const aszBoards[] = {
+            "5=QT720E,7=none", "0x10=QT410,9=QT720", "1=none,2=QT720", "3=QT999,bogus,4=QT410E",
+            "010=QT410,06:0d.0=QT720E,0001:06:0e.0=QT410,06:0f.1=none"};
         setenv("ZORVAN_SIM_BOARDS", in.Pick(aszBoards), 1);
     }
     if (byMask & 2)
@@ -242,7 +243,8 @@ void SetControls(Input &in)
         {
             std::error_code ec;
             std::filesystem::remove_all(g_sDir + "/state", ec);
-            std::filesystem::create_directory(g_sDir + "/state", ec);
+            /* Private, as the library takes only a folder closed to others. */
+            mkdir((g_sDir + "/state").c_str(), 0700);
             setenv("ZORVAN_SIM_STATE", (g_sDir + "/state").c_str(), 1);
         }
     }

@@ -1,7 +1,9 @@
 /*
  * InterruptCountTest.cpp - the interrupt counter shared by the driver's
  * callback threads and the main thread: every increment is counted once
- * and prints its own number.
+ * and prints its own number; once the count is closed a callback neither
+ * counts nor prints, and closing waits for a line that a callback began
+ * before.
  */
 #include <gtest/gtest.h>
 
@@ -9,6 +11,7 @@
 #include <stdlib.h>
 
 #include <atomic>
+#include <chrono>
 #include <set>
 #include <string>
 #include <thread>
@@ -56,7 +59,7 @@ TEST(InterruptCount, ConcurrentCallbacksCountEveryEventOnce)
 {
     const int nThreads = 8;
     const int nCallsEach = 500;
-    int32_t nBefore = nInterruptCount.load();
+    nInterruptCount = 0;
 
     testing::internal::CaptureStdout();
     std::vector<std::thread> aThreads;
@@ -71,8 +74,47 @@ TEST(InterruptCount, ConcurrentCallbacksCountEveryEventOnce)
         thread.join();
     std::string sOut = testing::internal::GetCapturedStdout();
 
-    EXPECT_EQ(nInterruptCount.load(), nBefore + nThreads * nCallsEach);
-    ExpectEachOnce(PrintedCounts(sOut), nBefore + 1, nBefore + nThreads * nCallsEach);
+    EXPECT_EQ(InterruptsCounted(), nThreads * nCallsEach);
+    ExpectEachOnce(PrintedCounts(sOut), 1, nThreads * nCallsEach);
+}
+
+TEST(InterruptCount, ClosedCountTakesNoCallback)
+{
+    nInterruptCount = 0;
+    testing::internal::CaptureStdout();
+    InterruptCallback(1, 1, 111);
+    CloseInterruptCount();
+    InterruptCallback(1, 1, 111);
+    InterruptCallback(1, 1, 111);
+    std::string sOut = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(sOut, "Interrupt received #1\r\n");
+    EXPECT_EQ(InterruptsCounted(), 1);
+}
+
+TEST(InterruptCount, ClosingWaitsForALineBegunBefore)
+{
+    /* The callback counts, then waits for standard output, which the test
+       holds: closing must not return before its line is out. */
+    nInterruptCount = 0;
+    testing::internal::CaptureStdout();
+    flockfile(stdout);
+    std::thread callback([] { InterruptCallback(1, 1, 111); });
+    while (InterruptsCounted() != 1)
+        std::this_thread::yield();
+    std::atomic<bool> bClosed(false);
+    std::thread closer(
+        [&bClosed]
+        {
+            CloseInterruptCount();
+            bClosed = true;
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(bClosed.load()) << "closed while a counted line was still to come";
+    funlockfile(stdout);
+    closer.join();
+    callback.join();
+    EXPECT_TRUE(bClosed.load());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Interrupt received #1\r\n");
 }
 
 TEST(InterruptCount, WaitLoopAndCallbacksTogetherStopAtTheBound)
@@ -90,7 +132,6 @@ TEST(InterruptCount, WaitLoopAndCallbacksTogetherStopAtTheBound)
     /* 80 in all: the waits must count the rest, however the threads are
        scheduled. */
     FakeDriverRaiseCallbacks(4, 20);
-    int32_t nBefore = nInterruptCount.load();
     nInterruptCount = 0;
 
     testing::internal::CaptureStdout();
@@ -122,11 +163,10 @@ TEST(InterruptCount, WaitLoopAndCallbacksTogetherStopAtTheBound)
     EXPECT_TRUE(StartsWith(sLastSetEvent,
                            "ZorvanSetEvent(nHandle=1, nEvent=1, nEnable=0, pfnCallback=NULL"))
         << "event 1 was left enabled: " << sLastSetEvent;
-    int32_t nFinal = nInterruptCount.load();
+    int32_t nFinal = InterruptsCounted();
     EXPECT_GE(nFinal, 100);
     EXPECT_GT(nWaits, 0);
     ExpectEachOnce(PrintedCounts(sOut), 1, nFinal);
-    nInterruptCount = nBefore;
 }
 
 } // namespace

@@ -131,8 +131,8 @@ cp "$SRC_DIR"/sim/samples/* "$WORK_DIR"/ 2>/dev/null
 # --- cases ---------------------------------------------------------------
 # The end-to-end cases are the *.test files of tests/e2e/cases, which the
 # Linux tests read too (their format: tests/README.md). Cases against the
-# fake driver or the maker's stand-in, and those marked "windows no", are
-# left out here.
+# fake driver, the awkward driver or the maker's stand-in, and those
+# marked "windows no", are left out here.
 # Boxes are read from Wine's relay trace; exit codes: Wine hands the Unix
 # parent the low 8 bits of the Windows exit code, so status -7 reads 249
 # here as on Linux.
@@ -209,6 +209,8 @@ read_cases()
             CASE_ENV+=("$szText")
             ;;
         exit) CASE_EXIT=$szRest ;;
+        # One run here: the repeated runs are for the Linux tests' races.
+        runs) ;;
         out | call) expect "$szWord" "$szRest" ;;
         box)
             printf -v szText '%b' "$szRest"
@@ -394,12 +396,22 @@ exports_of()
                              f && NF == 0 { f = 0 }
                              f { print $NF }' | sort
 }
-# The names a program imports from ZORVAN.dll, sorted.
-zorvan_imports_of()
+# How many times a program imports ZORVAN.dll at its start.
+zorvan_import_count()
 {
-    "$OBJDUMP" -p "$1" | awk '/DLL Name: / { f = ($NF == "ZORVAN.dll"); next }
-                             f && NF == 0 { f = 0 }
-                             f && $2 ~ /^[0-9]+$/ { print $3 }' | sort
+    "$OBJDUMP" -p "$1" | grep -c -i -x -E '\s*DLL Name: ZORVAN\.dll'
+}
+# The names a program asks ZORVAN.dll for, sorted. The program delay-loads
+# it, and MinGW's linker lists delayed imports in no table that objdump
+# reads: their names are the ones in the import section that begin with
+# Zorvan (the program imports nothing else by such a name).
+zorvan_delay_imports_of()
+{
+    local nSize nOffset
+    read -r nSize nOffset < <("$OBJDUMP" -h "$1" | awk '$2 == ".idata" { print $3, $6 }')
+    [ -n "$nOffset" ] || return 0
+    tail -c +$((0x$nOffset + 1)) "$1" | head -c $((0x$nSize)) | tr '\0' '\n' |
+        grep -a -x 'Zorvan[A-Za-z0-9@_]*' | sort
 }
 
 # verdict NAME PROBLEM...: one PASS or FAIL line; no problem is a pass.
@@ -425,26 +437,38 @@ names_problem()
 $(diff <(echo "$ZORVAN_NAMES") <(echo "$2") | sed 's/^/    /')"
 }
 
+# delay_imports_problems EXE: why EXE does not delay-load ZORVAN.dll with
+# the 17 plain names, one line each, or nothing. An import at the start
+# would find a ZORVAN.dll in the current folder before main runs.
+delay_imports_problems()
+{
+    local nImports szProblem
+    nImports=$(zorvan_import_count "$1")
+    [ "$nImports" = 0 ] || echo "ZORVAN.dll imported at the start $nImports times"
+    szProblem=$(names_problem "the names the program asks ZORVAN.dll for" \
+        "$(zorvan_delay_imports_of "$1")")
+    [ -z "$szProblem" ] || echo "$szProblem"
+}
+
 # Every Windows DLL the program and the library import must come with
-# Windows itself, or be ZORVAN.dll: the folder is copied as it is. The
-# library exports the 17 functions under their plain names, as a maker's
-# DLL does, and the program imports exactly those names.
+# Windows itself: the folder is copied as it is. The library exports the
+# 17 functions under their plain names, as a maker's DLL does, and the
+# program delay-loads ZORVAN.dll, asking for exactly those names.
 check_imports()
 {
     local aProblems=() szProblem
     local szExtra
     szExtra=$("$OBJDUMP" -p "$EXE" "$BUILD_DIR/bin/ZORVAN.dll" | sed -n 's/^\s*DLL Name: //p' |
-        grep -v -i -x -E 'kernel32\.dll|msvcrt\.dll|user32\.dll|zorvan\.dll' | sort -u)
+        grep -v -i -x -E 'kernel32\.dll|msvcrt\.dll|user32\.dll' | sort -u)
     [ -z "$szExtra" ] || aProblems+=("DLLs that Windows does not have: $szExtra")
-    local nLibImports
-    nLibImports=$("$OBJDUMP" -p "$EXE" | grep -c -x -E '\s*DLL Name: ZORVAN\.dll')
-    [ "$nLibImports" = 1 ] || aProblems+=("ZORVAN.dll imported $nLibImports times")
-    verdict "imports: Windows' own DLLs and ZORVAN.dll only" "${aProblems[@]}"
+    verdict "imports: Windows' own DLLs only" "${aProblems[@]}"
 
     szProblem=$(names_problem "ZORVAN.dll's exports" "$(exports_of "$BUILD_DIR/bin/ZORVAN.dll")")
     verdict "exports: ZORVAN.dll exports the 17 functions by their plain names only" ${szProblem:+"$szProblem"}
-    szProblem=$(names_problem "the program's imports from ZORVAN.dll" "$(zorvan_imports_of "$EXE")")
-    verdict "imports: the program asks ZORVAN.dll for the 17 plain names" ${szProblem:+"$szProblem"}
+    aProblems=()
+    mapfile -t aProblems < <(delay_imports_problems "$EXE")
+    verdict "imports: the program delay-loads ZORVAN.dll, asking for the 17 plain names" \
+        "${aProblems[@]}"
 }
 
 # What the checks of the packaged and shared-chassis runs below expect.
@@ -498,29 +522,28 @@ expect_run()
     [ -z "$szProblem" ] || aProblems+=("$szProblem")
 }
 
-# A user who has the maker's DLL but no import library makes one from the
-# .def file of the calling convention with MinGW's dlltool, as the README
-# shows, and builds the program against it. The program must then import
-# the plain names and run with a DLL that exports only those.
+# A user who builds the program against the maker's DLL makes a
+# delay-import library from the .def file of the calling convention with
+# MinGW's dlltool, as docs/windows.md shows, and builds the program against it.
+# The program must then delay-load the plain names and run with a DLL that
+# exports only those.
 check_def_import_library()
 {
     local szDir="$BUILD_ROOT/$SHAPE-deflib"
-    local szLib="$szDir/libZORVAN.a"
-    local szName="import library made from $DEF with dlltool ${DLLTOOL_ARGS[*]}"
+    local szLib="$szDir/libZORVAN-delay.a"
+    local szName="delay-import library made from $DEF with dlltool ${DLLTOOL_ARGS[*]:+${DLLTOOL_ARGS[*]} }-y"
     rm -rf "$szDir" && mkdir -p "$szDir/run"
     if ! (cd "$szDir" && "$MINGW-dlltool" "${DLLTOOL_ARGS[@]}" -d "$SRC_DIR/sim/$DEF" -D ZORVAN.dll \
-        -l "$szLib") >"$szDir/build.log" 2>&1 ||
+        -y "$szLib") >"$szDir/build.log" 2>&1 ||
         ! configure_and_build "$szDir/build" -DZORVAN_DRIVER_LIBRARY="$szLib" >>"$szDir/build.log" 2>&1; then
         verdict "$szName: builds" "$(tail -n 20 "$szDir/build.log")"
         return
     fi
-    local aProblems=() szProblem
-    szProblem=$(names_problem "the program's imports from ZORVAN.dll" \
-        "$(zorvan_imports_of "$szDir/build/bin/ZorvanExampleC.exe")")
-    [ -z "$szProblem" ] || aProblems+=("$szProblem")
+    local aProblems=()
+    mapfile -t aProblems < <(delay_imports_problems "$szDir/build/bin/ZorvanExampleC.exe")
     cp "$szDir/build/bin/ZorvanExampleC.exe" "$BUILD_DIR/bin/ZORVAN.dll" "$szDir/run/"
     expect_run "$szDir/run" "$SUM_OUT" ./ZorvanExampleC.exe 7 SUM
-    verdict "$szName: the program imports the plain names and runs 7 SUM" "${aProblems[@]}"
+    verdict "$szName: the program delay-loads the plain names and runs 7 SUM" "${aProblems[@]}"
 }
 check_def_import_library
 
@@ -615,10 +638,90 @@ check_default_state_folder()
 }
 check_default_state_folder
 
+# A chassis folder whose name lies outside the ANSI code page, or whose
+# files' paths pass 260 characters, is kept between runs as on Linux: named
+# by ZORVAN_SIM_STATE, or as the default folder under such a LOCALAPPDATA
+# (which Wine sets afresh for each program: cmd sets it here). Wine reads
+# the names from the environment and the command line in the locale's
+# character set: UTF-8 here.
+check_state_folder_names()
+{
+    local szRoot="$WORK_DIR/names" szLong szName szFolder szGot aProblems nExit
+    rm -rf "$szRoot" && mkdir -p "$szRoot"
+    szLong=$(printf 'd%.0s' $(seq 1 140))
+    local SUM_5="Board Summary: Simulated QT410 (type 1) in slot 1, serial ZQ410-0001, 64 MiB memory, no FPGA configuration, EEPROM empty, I/O bank bypass 0x05.
+FPGA Done (Status=0)"
+    for szName in кириллица 日本語 "$szLong/$szLong"; do
+        aProblems=()
+        szFolder=$(winepath_of "$szRoot/$szName")
+        szGot=$(
+            cd "$szRoot" && export LC_ALL=C.UTF-8 ZORVAN_SIM_STATE=$szFolder &&
+                timeout 120 "$WINE" "$EXE" 1 IOBANKBYPASS 5 >/dev/null &&
+                timeout 120 "$WINE" "$EXE" 0x60c IOBANKBYPASS 5 >/dev/null &&
+                timeout 120 "$WINE" "$EXE" 1 SUM 2>&1
+        )
+        nExit=$?
+        [ "$nExit" = 0 ] || aProblems+=("exit code $nExit")
+        szGot=$(printf '%s' "$szGot" | tr -d '\r')
+        [ "$szGot" = "$SUM_5" ] || aProblems+=("the second run did not see the bypass: $szGot")
+        [ -f "$szRoot/$szName/slot-1.txt" ] && [ -f "$szRoot/$szName/address-0x60c.txt" ] ||
+            aProblems+=("no state files in $szRoot/$szName")
+        verdict "a chassis folder named ${szName:0:20} (${#szFolder} characters) is kept" \
+            "${aProblems[@]}"
+    done
+
+    aProblems=()
+    szFolder=$(winepath_of "$szRoot/профиль")
+    local szExe
+    szExe=$(winepath_of "$EXE")
+    szGot=$(
+        cd "$szRoot" && export LC_ALL=C.UTF-8 && unset ZORVAN_SIM_STATE &&
+            timeout 120 "$WINE" cmd.exe /c \
+                "set LOCALAPPDATA=$szFolder&& $szExe 1 IOBANKBYPASS 5 >NUL && $szExe 1 SUM" 2>&1
+    )
+    nExit=$?
+    [ "$nExit" = 0 ] || aProblems+=("exit code $nExit")
+    szGot=$(printf '%s' "$szGot" | tr -d '\r')
+    [ "$szGot" = "$SUM_5" ] || aProblems+=("the second run did not see the bypass: $szGot")
+    [ -f "$szRoot/профиль/ZorvanSim/slot-1.txt" ] || aProblems+=("no slot-1.txt in %LOCALAPPDATA%\\ZorvanSim")
+    verdict "the default folder under a LOCALAPPDATA named профиль is kept" "${aProblems[@]}"
+
+    # A Windows path's file name follows its last / or \.
+    aProblems=()
+    mkdir -p "$szRoot/sub" && cp "$WORK_DIR/ZORVANExample-Tutorial.svf" "$szRoot/sub/"
+    szGot=$(
+        cd "$szRoot" && export ZORVAN_SIM_STATE=chassis ZORVAN_SIM_LOAD_VOLATILE_MS=0 &&
+            timeout 120 "$WINE" "$EXE" 7 LOAD_VOLATILE 'sub\ZORVANExample-Tutorial.svf' >/dev/null &&
+            timeout 120 "$WINE" "$EXE" 7 SUM 2>&1
+    )
+    [[ $szGot == *'1024 MiB memory, FPGA configuration "ZORVANExample-Tutorial.svf", EEPROM'* ]] ||
+        aProblems+=("the kept name is not the file's own: $szGot")
+    verdict "the name kept of sub\\ZORVANExample-Tutorial.svf is the file's own" "${aProblems[@]}"
+}
+check_state_folder_names
+
+# expect_no_driver DIR EXE ARGS...: runs EXE in DIR as run_exe does and
+# adds to the caller's aProblems what differs from the end of a program
+# that finds no ZORVAN.dll: exit code 127, the one line that says so on
+# standard error, nothing on standard output.
+NO_DRIVER_LINE="ZorvanExampleC: ZORVAN.dll was not found: install the board maker's ZORVAN.dll, or run simulated\\ZorvanExampleC.exe for the simulated board."
+expect_no_driver()
+{
+    local szDir=$1 nExit szErr
+    shift
+    run_exe "$szDir" "$@"
+    nExit=$?
+    [ "$nExit" = 127 ] || aProblems+=("exit code $nExit, expected 127")
+    szErr=$(tr -d '\r' <"$szDir/stderr.txt")
+    [ "$szErr" = "$NO_DRIVER_LINE" ] || aProblems+=("standard error: $(head -c 400 <<<"$szErr")")
+    [ ! -s "$szDir/stdout.bin" ] || aProblems+=("it wrote to standard output")
+}
+
 # The zip that cpack makes is the folder a user copies to Windows. Its
 # program carries no ZORVAN.dll: it runs with the maker's DLL wherever
-# Windows finds it (here: a folder on the search path), and fails to
-# start without one; the copy in simulated\ runs the simulated board.
+# Windows finds it (here: a folder on the search path) but never in the
+# current folder, and without one it says so and ends; the copy in
+# simulated\ runs the simulated board from any working folder.
 check_zip()
 {
     local szZipDir="$WORK_DIR/zip"
@@ -641,7 +744,8 @@ check_zip()
         aProblems+=("more than one entry at the top of the zip")
     for szFile in ZorvanExampleC.exe README.md docs/man/ZorvanExampleC.1 ZorvanExampleC.txt "$DEF" \
         samples/ZORVANExample-Tutorial.svf simulated/ZorvanExampleC.exe simulated/ZORVAN.dll \
-        simulated/ZorvanSimChassis.exe simulated/ZorvanSimChassis.txt; do
+        simulated/ZorvanSimChassis.exe simulated/ZorvanSimChassis.txt traced/ZorvanExampleC.exe \
+        traced/ZORVAN.dll; do
         [ -f "$szTop/$szFile" ] || aProblems+=("no $szFile")
     done
     [ -z "$(find "$szTop" -maxdepth 1 -iname 'zorvan.dll')" ] ||
@@ -656,17 +760,16 @@ check_zip()
 
     aProblems=()
     expect_run "$szTop/simulated" "$SUM_OUT" ./ZorvanExampleC.exe 7 SUM
-    verdict "$szName: simulated\\ZorvanExampleC.exe 7 SUM runs the simulated board" "${aProblems[@]}"
+    expect_run "$szZipDir" "$SUM_OUT" "$szTop/simulated/ZorvanExampleC.exe" 7 SUM
+    verdict "$szName: simulated\\ZorvanExampleC.exe 7 SUM runs the simulated board, in its folder and from another" \
+        "${aProblems[@]}"
 
-    # 0xC0000135, the loader's "DLL not found", reaches Linux as 53.
+    # The simulated ZORVAN.dll in the current folder is not the program's.
     aProblems=()
-    WINEDEBUG=err+module run_exe "$szTop" ./ZorvanExampleC.exe 7 SUM
-    local nExit=$?
-    [ "$nExit" = 53 ] || aProblems+=("exit code $nExit, expected 53")
-    grep -q 'Library ZORVAN.dll .* not found' "$szTop/stderr.txt" ||
-        aProblems+=("no loader error about ZORVAN.dll: $(head -c 400 "$szTop/stderr.txt")")
-    [ ! -s "$szTop/stdout.bin" ] || aProblems+=("it wrote to standard output")
-    verdict "$szName: the program alone does not start without a ZORVAN.dll" "${aProblems[@]}"
+    expect_no_driver "$szTop" ./ZorvanExampleC.exe 7 SUM
+    expect_no_driver "$szTop/simulated" '..\ZorvanExampleC.exe' 7 SUM
+    verdict "$szName: without a maker's ZORVAN.dll the program says so and ends with 127, also run from simulated\\" \
+        "${aProblems[@]}"
 
     if [ -z "$MAKER_DIR" ]; then
         echo "SKIP  $szName: the program with a maker's DLL (no stand-in sources)"
@@ -676,21 +779,131 @@ check_zip()
     # own, with the library's calling convention.
     mkdir -p "$szZipDir/maker"
     cp "$MAKER_DIR/ZORVAN.dll" "$szZipDir/maker/"
-    local szOp szExpected
+    local szOp szExpected szMakerPath
+    szMakerPath=$(winepath_of "$szZipDir/maker")
     for szOp in SUM INTERRUPT; do
         szExpected="Board Summary: $MAKER_SUMMARY.\\n$DONE"
         [ "$szOp" = SUM ] || szExpected=$INTERRUPT_OUT
         aProblems=()
-        WINEPATH=$(winepath_of "$szZipDir/maker") \
-            expect_run "$szTop" "$szExpected" ./ZorvanExampleC.exe 7 "$szOp"
+        WINEPATH=$szMakerPath expect_run "$szTop" "$szExpected" ./ZorvanExampleC.exe 7 "$szOp"
         verdict "$szName: the program runs 7 $szOp with the maker's ZORVAN.dll on the search path" \
             "${aProblems[@]}"
     done
+    aProblems=()
+    WINEPATH=$szMakerPath expect_run "$szTop/simulated" "Board Summary: $MAKER_SUMMARY.\\n$DONE" \
+        '..\ZorvanExampleC.exe' 7 SUM
+    verdict "$szName: run from simulated\\, the program takes the maker's ZORVAN.dll on the search path" \
+        "${aProblems[@]}"
 }
 check_zip
 
+# The zip's traced\ folder: the program's copy with the tracing
+# ZORVAN.dll of the shape, which passes each call to the library that
+# ZORVAN_TRACE_LIBRARY names, or else to the ZORVAN.dll that the system
+# folders and PATH give, its own folder and the current one left out.
+check_traced()
+{
+    local szTraced
+    szTraced=$(find "$WORK_DIR/zip" -mindepth 2 -maxdepth 2 -type d -name traced)
+    local szName="zip: traced\\"
+    if [ ! -f "$szTraced/ZORVAN.dll" ]; then
+        verdict "$szName holds the tracing ZORVAN.dll" "no $szTraced/ZORVAN.dll"
+        return
+    fi
+    local aProblems=() szProblem
+    szProblem=$(names_problem "the tracing ZORVAN.dll's exports" "$(exports_of "$szTraced/ZORVAN.dll")")
+    verdict "$szName the tracing ZORVAN.dll exports the 17 functions by their plain names" \
+        ${szProblem:+"$szProblem"}
+
+    aProblems=()
+    rm -f "$szTraced/trace.txt"
+    ZORVAN_TRACE_FILE=trace.txt ZORVAN_TRACE_LIBRARY=$(winepath_of "$BUILD_DIR/bin/ZORVAN.dll") \
+        expect_run "$szTraced" "$SUM_OUT" ./ZorvanExampleC.exe 7 SUM
+    grep -q '^ZorvanGetBoardSummary(nHandle=1, szSummary=<buffer>, nSize=512) -> szSummary="Simulated QT720.*, nStatus=0 \[at ' \
+        "$szTraced/trace.txt" || aProblems+=("trace: $(cat "$szTraced/trace.txt" 2>/dev/null)")
+    verdict "$szName 7 SUM through the tracing library over the simulated board" "${aProblems[@]}"
+
+    if [ -n "$MAKER_DIR" ]; then
+        aProblems=()
+        rm -f "$szTraced/trace.txt"
+        mkdir -p "$WORK_DIR/zip/maker" && cp "$MAKER_DIR/ZORVAN.dll" "$WORK_DIR/zip/maker/"
+        ZORVAN_TRACE_FILE=trace.txt WINEPATH=$(winepath_of "$WORK_DIR/zip/maker") \
+            expect_run "$szTraced" "$INTERRUPT_OUT" ./ZorvanExampleC.exe 7 INTERRUPT
+        grep -q '^ZorvanInitialize(nSlot=7) -> \*pnHandle=-2, nStatus=0 \[' "$szTraced/trace.txt" &&
+            grep -q '^Callback(nArg1=.*) -> thread=[0-9]* \[at ' "$szTraced/trace.txt" ||
+            aProblems+=("trace: $(head -c 2000 "$szTraced/trace.txt" 2>/dev/null)")
+        verdict "$szName 7 INTERRUPT through the tracing library over the maker's DLL found on the search path" \
+            "${aProblems[@]}"
+    fi
+
+    # With no maker's DLL to be found, each call answers -32100 (exit
+    # code 156), with the text saying so.
+    aProblems=()
+    rm -f "$szTraced/trace.txt"
+    ZORVAN_TRACE_FILE=trace.txt WINEDEBUG=-all,+relay run_exe "$szTraced" ./ZorvanExampleC.exe 7 SUM
+    local nExit=$?
+    [ "$nExit" = 156 ] || aProblems+=("exit code $nExit, expected 156")
+    grep -q 'MessageBoxA(.*"Tracing library: cannot load: no ZORVAN.dll in the system folders or on PATH' \
+        "$szTraced/stderr.txt" || aProblems+=("no box naming the missing ZORVAN.dll")
+    grep -q '^# ZORVAN tracing library: cannot load: no ZORVAN.dll' "$szTraced/trace.txt" ||
+        aProblems+=("trace: $(cat "$szTraced/trace.txt" 2>/dev/null)")
+    verdict "$szName without a maker's DLL every call answers the tracing library's status" "${aProblems[@]}"
+}
+check_traced
+
+# 32-bit Windows: a ZORVAN.dll of the other calling convention is told at
+# the program's first driver call, ZorvanInitialize itself. One box names
+# the program's convention, the DLL's and the zip to use, the exit code is
+# 8, nothing reaches standard output, and the DLL's trace holds that one
+# call (the measuring adds none). The other convention's DLL is the
+# simulated board built for it, in a folder of its own.
+check_convention_pairs()
+{
+    [ "$ARCH" = i686 ] || return 0
+    local szOtherCall=__stdcall szOwn=__cdecl szDll=__stdcall szZip=win32-stdcall
+    [ -z "$CALL" ] || szOtherCall="" szOwn=__stdcall szDll=__cdecl szZip=win32
+    local szOtherDir="$BUILD_ROOT/$SHAPE-other-call" szVersion
+    szVersion=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$BUILD_DIR/CMakeCache.txt")
+    local szName="the $szOwn program with a $szDll ZORVAN.dll"
+    mkdir -p "$szOtherDir"
+    if ! { cmake --fresh -S "$SRC_DIR" -B "$szOtherDir" -DZORVAN_BUILD_TESTS=OFF \
+        -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DZORVAN_CALL="$szOtherCall" &&
+        cmake --build "$szOtherDir" --target ZORVAN --parallel "${ZORVAN_WINE_JOBS:-5}"; } \
+        >"$szOtherDir/build.log" 2>&1; then
+        verdict "$szName: the $szDll simulated ZORVAN.dll builds" "$(tail -n 20 "$szOtherDir/build.log")"
+        return
+    fi
+    local szOp szDir nExit aProblems szProblem
+    local -a aArgs
+    CASE_BOXES=("ZORVAN.dll has $szDll functions, but this program was built for $szOwn ones: use the program of the 32-bit $szDll zip, ZorvanExampleC-$szVersion-$szZip.zip.")
+    CASE_CALLS=("ZorvanInitialize nSlot=7 nStatus=0")
+    for szOp in "READ_REG 0x3F4" "READ_MEM 0" "WRITE_REG 0x3F4" "WRITE_MEM 0" SUM INTERRUPT \
+        "DMA_READ 4096" "DMA_WRITE 4096" "LOAD_VOLATILE ZORVANExample-Tutorial.svf" "IOBANKBYPASS 5"; do
+        read -r -a aArgs <<<"$szOp"
+        szDir="$WORK_DIR/pair"
+        rm -rf "$szDir" && mkdir -p "$szDir" &&
+            cp "$EXE" "$szOtherDir/bin/ZORVAN.dll" "$WORK_DIR"/*.svf "$szDir"/
+        aProblems=()
+        ZORVAN_SIM_TRACE=trace.txt WINEDEBUG=-all,+relay run_exe "$szDir" ./ZorvanExampleC.exe 7 "${aArgs[@]}"
+        nExit=$?
+        [ "$nExit" = 8 ] || aProblems+=("exit code $nExit, expected 8")
+        [ ! -s "$szDir/stdout.bin" ] ||
+            aProblems+=("standard output: $(head -c 400 "$szDir/stdout.bin" | sed -n l)")
+        szProblem=$(check_boxes "$szDir/stderr.txt")
+        [ -z "$szProblem" ] || aProblems+=("$szProblem")
+        local aTrace=()
+        [ -f "$szDir/trace.txt" ] && mapfile -t aTrace < <(tr -d '\r' <"$szDir/trace.txt")
+        szProblem=$(calls_problem "${aTrace[@]}")
+        [ -z "$szProblem" ] || aProblems+=("$szProblem")
+        verdict "$szName: 7 $szOp shows the box about the calling convention and ends with 8" \
+            "${aProblems[@]}"
+    done
+}
+check_convention_pairs
+
 # cmake --install splits bin/ the same way: no ZORVAN.dll beside the
-# program, the simulated board beside a copy of it in bin/simulated/.
+# program, the simulated board beside a copy of it in bin/simulated/, the
+# tracing library beside another in bin/traced/.
 check_install()
 {
     local szPrefix="$WORK_DIR/install" aProblems=() szFile
@@ -699,12 +912,13 @@ check_install()
         return
     fi
     for szFile in bin/ZorvanExampleC.exe bin/simulated/ZorvanExampleC.exe bin/simulated/ZORVAN.dll \
-        bin/simulated/ZorvanSimChassis.exe; do
+        bin/simulated/ZorvanSimChassis.exe bin/traced/ZorvanExampleC.exe bin/traced/ZORVAN.dll; do
         [ -f "$szPrefix/$szFile" ] || aProblems+=("no $szFile")
     done
-    szFile=$(cd "$szPrefix" && find . -iname zorvan.dll ! -path ./bin/simulated/ZORVAN.dll)
-    [ -z "$szFile" ] || aProblems+=("a ZORVAN.dll outside bin/simulated/: $szFile")
-    verdict "install: bin/ZorvanExampleC.exe without ZORVAN.dll, the simulated board in bin/simulated/" \
+    szFile=$(cd "$szPrefix" && find . -iname zorvan.dll ! -path ./bin/simulated/ZORVAN.dll \
+        ! -path ./bin/traced/ZORVAN.dll)
+    [ -z "$szFile" ] || aProblems+=("a ZORVAN.dll outside bin/simulated/ and bin/traced/: $szFile")
+    verdict "install: bin/ZorvanExampleC.exe without ZORVAN.dll, the simulated board in bin/simulated/, the tracing library in bin/traced/" \
         "${aProblems[@]}"
 }
 check_install

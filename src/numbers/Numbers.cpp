@@ -215,3 +215,18 @@ NUMBER_RESULT ParseSlot(const char *szText, short *pnSlot)
     *pnSlot = (short)nValue;
     return NUMBER_OK;
 }
+
+const char *SlotProblem(NUMBER_RESULT result)
+{
+    if (result == NUMBER_OUT_OF_RANGE)
+        return "is out of range";
+    if (result == NUMBER_NOT_OPENABLE)
+        return "names a domain or function other than 0, which the driver's number has no room for";
+    return "is not a slot number or bus/device address";
+}
+
+const char *SlotForms()
+{
+    return "a slot number from 0 to 32767 (decimal, hexadecimal after 0x or octal after 0) or a "
+           "bus/device address as lspci shows it (BB:DD.F or 0000:BB:DD.F, function 0)";
+}

@@ -37,4 +37,12 @@ NUMBER_RESULT ParseByteCount(const char *szText, uint32_t *pdwSize);
    non-negative 16-bit slot, 0..32767. */
 NUMBER_RESULT ParseSlot(const char *szText, short *pnSlot);
 
+/* The words in which a slot is refused, wherever one is read:
+   "The slot or address "0x8000" is out of range: expected a slot number
+   from 0 to 32767 (...) or a bus/device address as lspci shows it (...)".
+   SlotProblem: what is wrong with a text that ParseSlot refused with
+   result; SlotForms: what ParseSlot takes. */
+const char *SlotProblem(NUMBER_RESULT result);
+const char *SlotForms();
+
 #endif /* ZORVAN_NUMBERS_H */
