@@ -186,10 +186,9 @@ int main(int argc, char *argv[])
     char *szKeyword = __strupr(argv[2]);
     const KEYWORD *pKeyword = FindKeyword(szKeyword);
 
-    /* "SUM" never reads a parameter. */
-    const char *szParam = NULL;
-    if (strcmp(szKeyword, "SUM") != 0 && argc > 3)
-        szParam = argv[3];
+    /* Read only by the operations that take a parameter (the keyword
+       table's PARAM_NONE takes none). */
+    const char *szParam = argc > 3 ? argv[3] : NULL;
 
     /* A parameter is read whole before the board is opened: a misread
        number must never reach it. */

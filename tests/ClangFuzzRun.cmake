@@ -1,9 +1,9 @@
 # ClangFuzzRun.cmake - for a fuzz folder entered from the project's build:
 # builds the folder again as a project of its own with clang++ (libFuzzer
 # needs clang; the project may be built with g++) and registers its
-# bounded run, the seeds in the folder's corpus/ then 30 seconds of new
-# inputs. New inputs go to a corpus folder in the build tree, findings
-# beside it.
+# bounded run (fuzz-run.sh), the seeds in the folder's corpus/ then 30
+# seconds of new inputs. New inputs go to a corpus folder in the build
+# tree, findings beside it. The sanitizers' flags are cmake/Sanitizers.cmake's.
 #
 #   zorvan_clang_fuzz_run(TARGET TEST)
 #     TARGET  the fuzz target that the folder's own project builds
@@ -26,7 +26,7 @@ function(zorvan_clang_fuzz_run target test)
        "extern \"C\" int LLVMFuzzerTestOneInput(const uint8_t *, size_t) { return 0; }\n")
   set(probe_result 1)
   if(ZORVAN_FUZZ_CXX)
-    execute_process(COMMAND ${ZORVAN_FUZZ_CXX} -fsanitize=fuzzer,address,undefined ${probe}
+    execute_process(COMMAND ${ZORVAN_FUZZ_CXX} ${ZORVAN_FUZZ_LINK_FLAGS} ${probe}
                             -o ${CMAKE_CURRENT_BINARY_DIR}/probe
                     RESULT_VARIABLE probe_result OUTPUT_QUIET ERROR_QUIET)
   endif()
@@ -44,11 +44,8 @@ function(zorvan_clang_fuzz_run target test)
     BUILD_ALWAYS ON
     INSTALL_COMMAND "")
 
-  set(work ${CMAKE_CURRENT_BINARY_DIR}/work)
-  file(MAKE_DIRECTORY ${work}/corpus)
   add_test(NAME ${test}
-           COMMAND ${fuzz_build}/${target} -max_total_time=30 -timeout=10
-                   -print_final_stats=1 -artifact_prefix=${work}/ ${work}/corpus
-                   ${CMAKE_CURRENT_SOURCE_DIR}/corpus)
+           COMMAND bash ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/fuzz-run.sh 30 ${fuzz_build}/${target}
+                   ${CMAKE_CURRENT_BINARY_DIR}/work ${CMAKE_CURRENT_SOURCE_DIR}/corpus)
   set_tests_properties(${test} PROPERTIES TIMEOUT 120 LABELS fuzz)
 endfunction()

@@ -25,11 +25,9 @@ cmake --build --preset default
 # run_fuzz FOLDER TARGET: the seeds of tests/FOLDER/corpus, then new inputs
 # for fuzz_seconds; new inputs and findings go to build/tests/FOLDER/work.
 run_fuzz() {
-  local fuzzer=build/tests/$1/clang/$2 work=build/tests/$1/work
+  local fuzzer=build/tests/$1/clang/$2
   [ -x "$fuzzer" ] || { echo "no fuzz target $2: install clang and libclang-rt-dev" >&2; exit 1; }
-  mkdir -p "$work/corpus"
-  "$fuzzer" -max_total_time="$fuzz_seconds" -timeout=10 -print_final_stats=1 \
-    -artifact_prefix="$work/" "$work/corpus" "tests/$1/corpus"
+  bash tests/fuzz-run.sh "$fuzz_seconds" "$fuzzer" "build/tests/$1/work" "tests/$1/corpus"
 }
 
 echo "== fuzz: the command line, ${fuzz_seconds} seconds"

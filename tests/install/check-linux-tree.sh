@@ -14,7 +14,10 @@
 #   found as the system's loader finds it (here the stand-in);
 # - every example of the installed manual pages runs as written, in the
 #   installed samples folder with the tree's bin/ on PATH: those of the
-#   program against the stand-in, the others through the launcher.
+#   program against the stand-in, the others through the launcher;
+# - the README and docs/ are in share/doc/ZorvanExampleC/, every relative
+#   link of theirs leads somewhere there, and no page for the people who
+#   change the code came with them.
 # A build that links the maker's library installs neither the simulated
 # board nor its launcher; the tracing library and its launcher come with
 # every build. No run here reaches a ZORVAN library that the project did
@@ -24,7 +27,7 @@
 #   check-linux-tree.sh install|archive BUILD_DIR STANDIN_DIR
 #
 # STANDIN_DIR holds the stand-in's libZORVAN.so (tests/maker_driver/).
-# CMAKE, CPACK and READELF name the tools if they are not on PATH.
+# CMAKE, CPACK, READELF and PERL name the tools if they are not on PATH.
 set -euo pipefail
 
 mode=$1
@@ -96,6 +99,16 @@ takes_standin() {
 
 "$cmake" -DREADELF="${READELF:-readelf}" -DPROGRAM="$program" -DINSTALLED=ON \
   -P "$here/../e2e/CheckRunpath.cmake" || fail "the installed program has a run path"
+
+docdir="$tree/share/doc/ZorvanExampleC"
+if [ ! -f "$docdir/README.md" ] || [ ! -f "$docdir/docs/man/ZorvanExampleC.1" ]; then
+  fail "no README.md and docs/ in share/doc/ZorvanExampleC/"
+else
+  "${PERL:-perl}" "$here/../docs/check-links.pl" "$docdir" >"$work/links.out" ||
+    fail "the installed pages' links: $(cat "$work/links.out")"
+  stray=$(cd "$docdir" && find . -name '*.md' ! -path './docs/*' ! -path ./README.md)
+  [ -z "$stray" ] || fail "pages for the people who change the code installed: $stray"
+fi
 
 # The tracing library is installed in every configuration, in a folder of
 # its own: ZorvanExampleC-traced puts it in front of the library the

@@ -591,6 +591,21 @@ TEST_F(SimFiles, LoadScriptAnswersQueryByQuery)
         }
     }
 
+    /* Each board has the script of its own, from the first entry again at
+       each load it starts. */
+    {
+        Controls({{"ZORVAN_SIM_LOAD_SCRIPT", "10,40"}});
+        short nFirst = Open(1), nSecond = Open(2), nStatus = -99, nPercent = -99;
+        ZorvanLoad(nFirst, 0, sFile.c_str(), 1, &nStatus);
+        ZorvanLoadStatus(nFirst, &nPercent, &nStatus);
+        ZorvanLoad(nSecond, 0, sFile.c_str(), 1, &nStatus);
+        ZorvanLoadStatus(nSecond, &nPercent, &nStatus);
+        EXPECT_EQ(nPercent, 10) << "the other board's query counts for it alone";
+        ZorvanLoad(nFirst, 1, sFile.c_str(), 1, &nStatus);
+        ZorvanLoadStatus(nFirst, &nPercent, &nStatus);
+        EXPECT_EQ(nPercent, 10) << "a new load starts its script again";
+    }
+
     /* A malformed script is ignored whole, with a warning: timed progress. */
     setenv("ZORVAN_SIM_LOAD_SCRIPT", "10,x", 1);
     setenv("ZORVAN_SIM_LOAD_VOLATILE_MS", "0", 1);

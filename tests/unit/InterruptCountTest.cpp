@@ -20,6 +20,7 @@
 #include "FakeDriver.h"
 #include "Messages.h"
 #include "Operations.h"
+#include "PrintedNumbers.h"
 #include "Zorvan.h"
 
 namespace
@@ -28,15 +29,7 @@ namespace
 /* The numbers of the "Interrupt received #n" lines, in printed order. */
 std::vector<int> PrintedCounts(const std::string &sOut)
 {
-    std::vector<int> anCounts;
-    const std::string sPrefix = "Interrupt received #";
-    size_t nAt = 0;
-    while ((nAt = sOut.find(sPrefix, nAt)) != std::string::npos)
-    {
-        nAt += sPrefix.size();
-        anCounts.push_back(std::stoi(sOut.substr(nAt)));
-    }
-    return anCounts;
+    return NumbersAfter(sOut, "Interrupt received #");
 }
 
 /* Each number from nFirst to nLast printed exactly once, in any order. */

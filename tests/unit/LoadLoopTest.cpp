@@ -17,6 +17,7 @@
 #include "FakeDriver.h"
 #include "Messages.h"
 #include "Operations.h"
+#include "PrintedNumbers.h"
 #include "Zorvan.h"
 
 namespace
@@ -100,15 +101,7 @@ class LoadLoop : public ::testing::Test
     /* The progress lines printed, as numbers. */
     std::vector<int> Printed() const
     {
-        std::vector<int> anPercents;
-        const std::string sPrefix = "FPGA Loading in progress, ";
-        size_t nAt = 0;
-        while ((nAt = m_sOut.find(sPrefix, nAt)) != std::string::npos)
-        {
-            nAt += sPrefix.size();
-            anPercents.push_back(std::stoi(m_sOut.substr(nAt)));
-        }
-        return anPercents;
+        return NumbersAfter(m_sOut, "FPGA Loading in progress, ");
     }
 
     void ExpectAbandoned(int nExitCode, int nLastPercent) const

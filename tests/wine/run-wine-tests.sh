@@ -470,7 +470,7 @@ expect_run()
 
 # A user who builds the program against the maker's DLL makes a
 # delay-import library from the .def file of the calling convention with
-# MinGW's dlltool, as the README shows, and builds the program against it.
+# MinGW's dlltool, as docs/windows.md shows, and builds the program against it.
 # The program must then delay-load the plain names and run with a DLL that
 # exports only those.
 check_def_import_library()
@@ -688,14 +688,21 @@ check_zip()
     local aProblems=() szFile
     [ "$(find "$szZipDir" -mindepth 1 -maxdepth 1 | wc -l)" = 1 ] ||
         aProblems+=("more than one entry at the top of the zip")
-    for szFile in ZorvanExampleC.exe README.md ZorvanExampleC.txt "$DEF" samples/ZORVANExample-Tutorial.svf \
-        simulated/ZorvanExampleC.exe simulated/ZORVAN.dll simulated/ZorvanSimChassis.exe \
-        simulated/ZorvanSimChassis.txt traced/ZorvanExampleC.exe traced/ZORVAN.dll; do
+    for szFile in ZorvanExampleC.exe README.md docs/man/ZorvanExampleC.1 ZorvanExampleC.txt "$DEF" \
+        samples/ZORVANExample-Tutorial.svf simulated/ZorvanExampleC.exe simulated/ZORVAN.dll \
+        simulated/ZorvanSimChassis.exe simulated/ZorvanSimChassis.txt traced/ZorvanExampleC.exe \
+        traced/ZORVAN.dll; do
         [ -f "$szTop/$szFile" ] || aProblems+=("no $szFile")
     done
     [ -z "$(find "$szTop" -maxdepth 1 -iname 'zorvan.dll')" ] ||
         aProblems+=("a ZORVAN.dll beside the program would hide the maker's")
     verdict "$szName: one folder, the program without ZORVAN.dll, simulated\\ beside it" "${aProblems[@]}"
+
+    # The README and docs\ as the source tree has them, so their links hold.
+    aProblems=()
+    perl "$SRC_DIR/tests/docs/check-links.pl" "$szTop" >"$szZipDir/links.txt" ||
+        aProblems+=("$(cat "$szZipDir/links.txt")")
+    verdict "$szName: every relative link of the README and docs\\ leads somewhere" "${aProblems[@]}"
 
     aProblems=()
     expect_run "$szTop/simulated" "$SUM_OUT" ./ZorvanExampleC.exe 7 SUM

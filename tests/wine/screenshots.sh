@@ -2,7 +2,7 @@
 # screenshots.sh - pictures of the program's real Windows message boxes:
 # runs the 64-bit Windows build under Wine on a virtual X screen (Xvfb),
 # so that Wine draws each box with its title bar, and captures the box.
-# Run by hand when the boxes change; the pictures go into the README.
+# Run by hand when the boxes change; the pictures go into docs/windows.md.
 #
 #   tests/wine/screenshots.sh [build-dir [out-dir]]
 #       (defaults: build-win/win64, as run-wine-tests.sh builds it, and

@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include "SimInternal.h"
+#include "TestControls.h"
 
 namespace zsim
 {

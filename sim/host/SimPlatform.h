@@ -1,7 +1,8 @@
 /*
  * SimPlatform.h - the host-specific pieces of the simulated board:
  * zero-filled memory whose pages come from the OS on first touch, the
- * trace file, and reading a configuration file.
+ * trace file, and reading a configuration file. One file per platform
+ * (SimPosix.cpp, SimWindows.cpp) implements them.
  */
 #ifndef ZORVAN_SIM_PLATFORM_H
 #define ZORVAN_SIM_PLATFORM_H
@@ -17,8 +18,14 @@
 
 namespace zsim
 {
-/* Null when the host cannot reserve qwBytes. */
+/* Board memory of qwBytes (BoardMemory.cpp; the fuzz build takes it from
+   the heap instead). Null when the host cannot reserve qwBytes. */
 void *AllocateBoardMemory(size_t qwBytes);
+void FreeBoardMemory(void *pMemory, size_t qwBytes);
+/* Zero-filled pages that the host gives on first touch (the platform's
+   file); null when it cannot reserve qwBytes. */
+void *MapHostMemory(size_t qwBytes);
+void UnmapHostMemory(void *p, size_t qwBytes);
 
 #ifdef _WIN32
 /* The system's text for a GetLastError() code, without its line end. */
@@ -28,7 +35,6 @@ std::string SystemText(unsigned long dwError);
 std::wstring WideText(const std::string &sText);
 std::string Utf8Text(const wchar_t *wszText);
 #endif
-void FreeBoardMemory(void *pMemory, size_t qwBytes);
 
 /* A path's last part, the file's own name: after the last '/', on
    Windows also after the last '\\'. */

@@ -60,7 +60,7 @@ static void Deliver(std::unique_lock<std::mutex> &lk, SimState &st, Board &board
         st.idInCallback = std::thread::id();
     }
     /* Disabled while the callback ran: the occurrence went with it. */
-    if (board.bCountForWaits && board.qwDisables == qwDisables)
+    if (board.qwDisables == qwDisables)
         board.nPending++;
     st.cvWaiters.notify_all();
 }
@@ -106,8 +106,7 @@ void SchedulePulse(SimState &st, Board &board)
     st.cvEventThread.notify_all();
 }
 
-short EnableEvent(SimState &st, Board &board, ZORVAN_EVENT_CALLBACK pfnCallback, int nParam,
-                  bool bCountForWaits)
+short EnableEvent(SimState &st, Board &board, ZORVAN_EVENT_CALLBACK pfnCallback, int nParam)
 {
     if (!st.thrEvents.joinable())
     {
@@ -125,7 +124,6 @@ short EnableEvent(SimState &st, Board &board, ZORVAN_EVENT_CALLBACK pfnCallback,
     board.bEventEnabled = true;
     board.pfnCallback = pfnCallback;
     board.nParam = nParam;
-    board.bCountForWaits = bCountForWaits;
     st.cvEventThread.notify_all();
     return ZV_OK;
 }
@@ -151,9 +149,14 @@ short WaitForEvent(std::unique_lock<std::mutex> &lk, SimState &st, Board &board,
     Clock::time_point tEnd = Clock::now() + std::chrono::milliseconds(nTimeoutMs);
     st.cvWaiters.wait_until(lk, tEnd, [&board] { return board.nPending > 0; });
     if (board.nPending == 0)
-        return Fail(ZV_TIMEOUT, FormatText("No event 1 within %d ms", nTimeoutMs));
+        return EventTimeout(nTimeoutMs);
     board.nPending--;
     return ZV_OK;
+}
+
+short EventTimeout(int nTimeoutMs)
+{
+    return Fail(ZV_TIMEOUT, FormatText("No event 1 within %d ms", nTimeoutMs));
 }
 
 /* A callback that ends the process runs this at exit on the event thread

@@ -12,6 +12,14 @@
 namespace zsim
 {
 
+/* Never destroyed, as the state is not: late callers at exit still count
+   their calls. */
+static TestControls &Controls()
+{
+    static TestControls *pControls = new TestControls;
+    return *pControls;
+}
+
 static void ReadFailures(TestControls &test)
 {
     const char *szValue = GetControl("ZORVAN_SIM_FAIL");
@@ -129,17 +137,17 @@ void ReadTestControls(SimState &st)
         WarnControl("ignoring ZORVAN_SIM_CORRUPT_WORD=\"%s\": not a word index", szValue);
 
     szValue = GetControl("ZORVAN_SIM_STATE_DIE_BEFORE_RENAME");
-    test.bDieBeforeRename = szValue && !strcmp(szValue, "1");
+    st.store.bDieBeforeRename = szValue && !strcmp(szValue, "1");
 
     szValue = GetControl("ZORVAN_SIM_TRACE");
     if (szValue)
         OpenTrace(st, szValue);
-    st.test = std::move(test);
+    Controls() = std::move(test);
 }
 
-bool InjectedFailure(SimState &st, int nFunction, short *pnStatus)
+bool InjectedFailure(int nFunction, short *pnStatus)
 {
-    TestControls &test = st.test;
+    TestControls &test = Controls();
     uint64_t qwCall = ++test.vqwCalls[nFunction];
     uint64_t qwAnyCall = nFunction == FN_GET_ERROR_STRING ? 0 : ++test.qwAnyCalls;
     for (const FailRule &rule : test.vFail)
@@ -157,28 +165,36 @@ bool InjectedFailure(SimState &st, int nFunction, short *pnStatus)
     return false;
 }
 
-short ReportedType(const SimState &st, const Board &board)
+short ReportedType(const Board &board)
 {
-    return st.test.bTypeOverride ? st.test.nTypeOverride : g_aModels[board.nModel].nType;
+    const TestControls &test = Controls();
+    return test.bTypeOverride ? test.nTypeOverride : g_aModels[board.nModel].nType;
 }
 
-bool ErrorStringOverride(const SimState &st, short *pnStatus)
+bool ErrorStringOverride(short *pnStatus)
 {
-    if (!st.test.bErrorStringStatus)
+    const TestControls &test = Controls();
+    if (!test.bErrorStringStatus)
         return false;
-    *pnStatus = st.test.nErrorStringStatus;
+    *pnStatus = test.nErrorStringStatus;
     return true;
+}
+
+void ScriptedLoadStarted(const Board &board)
+{
+    Controls().mapScriptQueries.erase(board.nHandle);
 }
 
 /* The last entry answers every later query. */
 bool ScriptedLoadQuery(SimState &st, Board &board, short *pnPercent, short *pnStatus)
 {
-    const std::vector<ScriptEntry> &vScript = st.test.vLoadScript;
-    LoadState &load = board.load;
-    if (vScript.empty() || !load.bStarted)
+    TestControls &test = Controls();
+    const std::vector<ScriptEntry> &vScript = test.vLoadScript;
+    if (vScript.empty() || !board.load.bStarted)
         return false;
-    size_t nEntry = load.nQueries < vScript.size() ? load.nQueries : vScript.size() - 1;
-    load.nQueries++;
+    size_t &nQueries = test.mapScriptQueries[board.nHandle];
+    size_t nEntry = nQueries < vScript.size() ? nQueries : vScript.size() - 1;
+    nQueries++;
     const ScriptEntry &entry = vScript[nEntry];
     if (entry.nStatus == 0)
     {
@@ -193,14 +209,20 @@ bool ScriptedLoadQuery(SimState &st, Board &board, short *pnPercent, short *pnSt
     return true;
 }
 
-ZORVAN_EVENT_CALLBACK DeliveredCallback(const SimState &st, ZORVAN_EVENT_CALLBACK pfnCallback)
+ZORVAN_EVENT_CALLBACK DeliveredCallback(ZORVAN_EVENT_CALLBACK pfnCallback)
 {
-    return st.test.bDeliverCallback ? pfnCallback : nullptr;
+    return Controls().bDeliverCallback ? pfnCallback : nullptr;
 }
 
-bool DeliveredToWaits(const SimState &st)
+bool UndeliveredWait(std::unique_lock<std::mutex> &lk, SimState &st, int nTimeoutMs,
+                     short *pnStatus)
 {
-    return st.test.bDeliverWait;
+    if (Controls().bDeliverWait)
+        return false;
+    st.cvWaiters.wait_until(lk, Clock::now() + std::chrono::milliseconds(nTimeoutMs),
+                            [] { return false; });
+    *pnStatus = EventTimeout(nTimeoutMs);
+    return true;
 }
 
 void CorruptTransfer(SimState &st, const DmaMoved &moved)
@@ -208,9 +230,10 @@ void CorruptTransfer(SimState &st, const DmaMoved &moved)
     size_t nCorrupt;
     {
         std::lock_guard<std::mutex> lk(st.mtx);
-        if (!st.test.bCorrupt || moved.nWords <= st.test.qwCorruptWord)
+        const TestControls &test = Controls();
+        if (!test.bCorrupt || moved.nWords <= test.qwCorruptWord)
             return;
-        nCorrupt = (size_t)st.test.qwCorruptWord;
+        nCorrupt = (size_t)test.qwCorruptWord;
     }
     moved.pdwTarget[nCorrupt] = ~moved.pdwTarget[nCorrupt];
 }

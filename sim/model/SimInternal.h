@@ -26,7 +26,6 @@
 
 #include "ChassisState.h"
 #include "Numbers.h"
-#include "TestControls.h"
 #include "SimPlatform.h"
 #include "SimStatus.h"
 #include "Warnings.h"
@@ -62,7 +61,6 @@ struct LoadState
     std::string sFile;
     Clock::time_point tStart;
     int nDurationMs = 0;
-    size_t nQueries = 0;     /* answered by a script since the start */
     bool bCompleted = false; /* a query saw 100: kept */
 };
 
@@ -79,8 +77,7 @@ struct Board
     bool bEventEnabled = false;
     ZORVAN_EVENT_CALLBACK pfnCallback = nullptr; /* null: no callback is delivered */
     int nParam = 0;
-    bool bCountForWaits = true; /* occurrences are kept for ZorvanWaitOnEvent */
-    int nPending = 0;
+    int nPending = 0;                       /* occurrences kept for ZorvanWaitOnEvent */
     std::deque<Clock::time_point> dqPulses; /* due times of raised pulses */
     Clock::time_point tNextPeriodic;
     uint64_t qwDisables = 0; /* tells a delivery that the event was disabled meanwhile */
@@ -112,7 +109,6 @@ struct SimState
     std::condition_variable cvWaiters;     /* occurrences, callback and thread ends */
     bool bSettingsRead = false;
     ChassisSettings chassis;
-    TestControls test;
     std::vector<std::unique_ptr<Board>> vpBoards; /* index = handle - 1 */
     /* The most recent ZorvanInitialize: its slot and status. */
     bool bHaveOpened = false;
@@ -141,8 +137,8 @@ struct SimState
 SimState &State();
 
 /* Settings.cpp: the ZORVAN_SIM_* variables. ReadSettings reads the
-   chassis settings and the test controls at the first driver call (st.mtx
-   held). A malformed value gives one warning line and counts as unset. */
+   chassis settings and the test controls (testing/) at the first driver
+   call (st.mtx held). A malformed value gives one warning line and counts as unset. */
 void ReadSettings(SimState &st);
 void ReadChassisSettings(ChassisSettings *pSettings);
 const char *GetControl(const char *szName); /* null when unset or empty */
@@ -182,10 +178,12 @@ short DmaTransfer(std::unique_lock<std::mutex> &lk, Board &board, int nDirection
 
 /* Events.cpp (st.mtx held unless said otherwise) */
 void SchedulePulse(SimState &st, Board &board);
-short EnableEvent(SimState &st, Board &board, ZORVAN_EVENT_CALLBACK pfnCallback, int nParam,
-                  bool bCountForWaits);
+/* pfnCallback null: occurrences go to waits alone. */
+short EnableEvent(SimState &st, Board &board, ZORVAN_EVENT_CALLBACK pfnCallback, int nParam);
 void DisableEvent(std::unique_lock<std::mutex> &lk, SimState &st, Board &board);
 short WaitForEvent(std::unique_lock<std::mutex> &lk, SimState &st, Board &board, int nTimeoutMs);
+/* A wait's failure when no occurrence came within nTimeoutMs. */
+short EventTimeout(int nTimeoutMs);
 void StopEventThread(); /* st.mtx not held */
 
 /* Load.cpp */

@@ -4,7 +4,8 @@
  * renamed, whole-file reads and atomic replacement.
  *
  * Every failure comes back as a text naming what failed and why, for the
- * one warning line the caller prints.
+ * one warning line the caller prints. One file per platform
+ * (StatePosix.cpp, StateWindows.cpp) implements them.
  */
 #ifndef ZORVAN_STATE_PLATFORM_H
 #define ZORVAN_STATE_PLATFORM_H

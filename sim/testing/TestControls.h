@@ -3,13 +3,16 @@
  * failures, scripted load queries, event delivery modes, corrupted DMA
  * words, an overridden board type and error-text status, and the call
  * trace (Trace.cpp writes its lines). The board itself knows nothing of
- * them: the exported functions apply them around the device's work.
+ * them: they live here, read with the settings and kept under the state's
+ * lock, and the exported functions apply them around the device's work.
  */
 #ifndef ZORVAN_TEST_CONTROLS_H
 #define ZORVAN_TEST_CONTROLS_H
 
 #include <stdint.h>
 
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -41,32 +44,40 @@ struct TestControls
     short nTypeOverride = 0;
     bool bErrorStringStatus = false; /* ZORVAN_SIM_ERROR_STRING_STATUS */
     short nErrorStringStatus = 0;
-    std::vector<ScriptEntry> vLoadScript; /* ZORVAN_SIM_LOAD_SCRIPT */
-    bool bDeliverCallback = true;         /* ZORVAN_SIM_EVENT_DELIVERY */
+    std::vector<ScriptEntry> vLoadScript;   /* ZORVAN_SIM_LOAD_SCRIPT */
+    std::map<int, size_t> mapScriptQueries; /* handle -> queries answered since its load started */
+    bool bDeliverCallback = true;           /* ZORVAN_SIM_EVENT_DELIVERY */
     bool bDeliverWait = true;
     bool bCorrupt = false; /* ZORVAN_SIM_CORRUPT_WORD */
     uint64_t qwCorruptWord = 0;
-    bool bDieBeforeRename = false; /* ZORVAN_SIM_STATE_DIE_BEFORE_RENAME */
 };
 
 struct SimState;
 struct Board;
 struct DmaMoved;
 
-/* Reads them all and opens the trace (st.mtx held). */
+/* Reads them all, opens the trace and tells the state folder whether to
+   die before a rename (st.mtx held). */
 void ReadTestControls(SimState &st);
 
 /* The hooks, st.mtx held unless said otherwise. */
 /* Counts the call; true and *pnStatus when a rule fails it. */
-bool InjectedFailure(SimState &st, int nFunction, short *pnStatus);
-short ReportedType(const SimState &st, const Board &board);
+bool InjectedFailure(int nFunction, short *pnStatus);
+short ReportedType(const Board &board);
 /* True and *pnStatus when ZorvanGetErrorString's status is overridden. */
-bool ErrorStringOverride(const SimState &st, short *pnStatus);
+bool ErrorStringOverride(short *pnStatus);
+/* A load started on the board: its script starts again from the first
+   entry. */
+void ScriptedLoadStarted(const Board &board);
 /* True when a script answers the query of a started load. */
 bool ScriptedLoadQuery(SimState &st, Board &board, short *pnPercent, short *pnStatus);
-/* What an enabled event delivers to. */
-ZORVAN_EVENT_CALLBACK DeliveredCallback(const SimState &st, ZORVAN_EVENT_CALLBACK pfnCallback);
-bool DeliveredToWaits(const SimState &st);
+/* What an enabled event delivers to a callback: null when occurrences go
+   to waits alone. */
+ZORVAN_EVENT_CALLBACK DeliveredCallback(ZORVAN_EVENT_CALLBACK pfnCallback);
+/* True and *pnStatus, the wait's time-out, when occurrences go to
+   callbacks alone: the wait sees none of them (lk released meanwhile). */
+bool UndeliveredWait(std::unique_lock<std::mutex> &lk, SimState &st, int nTimeoutMs,
+                     short *pnStatus);
 /* Flips the chosen word of a finished transfer (st.mtx not held). */
 void CorruptTransfer(SimState &st, const DmaMoved &moved);
 

@@ -60,7 +60,6 @@ void StartLoad(SimState &st, Board &board, int nTarget, const char *szFileName)
     load.sFile = FileNameOfPath(szFileName); /* the name, not the host's path */
     load.tStart = Clock::now();
     load.nDurationMs = nTarget == 0 ? st.chassis.nLoadVolatileMs : st.chassis.nLoadEepromMs;
-    load.nQueries = 0;
     load.bCompleted = false;
     KeepLoadStarted(st, board, nTarget);
 }

@@ -334,7 +334,6 @@ static ChassisStore &OpenStore(SimState &st)
                          &vWarnings);
         for (const std::string &sWarning : vWarnings)
             WriteWarningLine(sWarning);
-        st.store.bDieBeforeRename = st.test.bDieBeforeRename;
     }
     return st.store;
 }

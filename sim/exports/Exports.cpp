@@ -12,7 +12,9 @@
 #include <new>
 #include <system_error>
 
+#include "GenericText.h"
 #include "SimInternal.h"
+#include "TestControls.h"
 
 namespace zsim
 {
@@ -78,7 +80,7 @@ static int Enter(FUNCTION nFunction, int nSubject, short *pnStatus, TraceArgs tr
             if (!st.bSettingsRead)
                 ReadSettings(st);
             line.bOn = st.bTraceOn;
-            bInjected = InjectedFailure(st, nFunction, &nStatus);
+            bInjected = InjectedFailure(nFunction, &nStatus);
         }
         traceArgs(line);
         const char *szName = g_aszFunctions[nFunction];
@@ -135,55 +137,6 @@ static short CheckEvent(int nEvent)
     if (nEvent != 1)
         return Fail(ZV_BAD_EVENT, FormatText("Unknown event %d (only event 1 exists)", nEvent));
     return ZV_OK;
-}
-
-static const char *GenericText(int nError)
-{
-    switch (nError)
-    {
-    case ZV_OK:
-        return "No error";
-    case ZV_NO_BOARD:
-        return "No board answers at this slot or address";
-    case ZV_BAD_HANDLE:
-        return "Invalid board handle";
-    case ZV_NULL_POINTER:
-        return "A required pointer argument is null";
-    case ZV_BAD_SPACE:
-        return "Unknown address space";
-    case ZV_BAD_WIDTH:
-        return "Unsupported data width";
-    case ZV_BAD_OFFSET:
-        return "Offset outside the address space";
-    case ZV_UNALIGNED:
-        return "Unaligned access";
-    case ZV_BAD_COUNT:
-        return "Invalid word count";
-    case ZV_FILE_ERROR:
-        return "Cannot open or read the configuration file";
-    case ZV_BAD_TARGET:
-        return "Unknown load target";
-    case ZV_NO_LOAD:
-        return "No configuration load was started";
-    case ZV_BAD_EVENT:
-        return "Unknown event";
-    case ZV_TIMEOUT:
-        return "No event within the time-out";
-    case ZV_BAD_DIRECTION:
-        return "Unknown DMA direction";
-    case ZV_BAD_SIZE:
-        return "Invalid buffer size";
-    case ZV_NO_MEMORY:
-        return "The host cannot back the board memory";
-    case ZV_NOT_SUPPORTED:
-        return "The board model does not support this function";
-    case ZV_BAD_ARGUMENT:
-        return "Invalid argument value";
-    case ZV_NO_RESOURCES:
-        return "Out of resources: the host refused memory or a thread";
-    default:
-        return nullptr;
-    }
 }
 
 /* Truncated to nSize bytes, the NUL included. */
@@ -291,6 +244,7 @@ ZORVAN_API int ZORVAN_CALL ZorvanLoad(int nHandle, int nTarget, const char *szFi
             if (!pBoard)
                 return ZV_BAD_HANDLE;
             StartLoad(st, *pBoard, nTarget, szFileName);
+            ScriptedLoadStarted(*pBoard);
             return ZV_OK;
         });
 }
@@ -388,7 +342,7 @@ ZORVAN_API int ZORVAN_CALL ZorvanGetBoardType(int nHandle, short *pnBoardType, s
         {
             if (!pnBoardType)
                 return Fail(ZV_NULL_POINTER, "Null board type pointer pnBoardType");
-            *pnBoardType = ReportedType(State(), *pBoard);
+            *pnBoardType = ReportedType(*pBoard);
             TraceOutInt(line, "*pnBoardType", *pnBoardType);
             return ZV_OK;
         });
@@ -409,7 +363,7 @@ ZORVAN_API int ZORVAN_CALL ZorvanGetBoardSummary(int nHandle, char *szSummary, i
                             FormatText("Summary buffer size %d is not positive", nSize));
             SimState &st = State();
             std::string sSummary =
-                Summary(*pBoard, CurrentBoardState(st, *pBoard), ReportedType(st, *pBoard), nSize);
+                Summary(*pBoard, CurrentBoardState(st, *pBoard), ReportedType(*pBoard), nSize);
             lk.unlock();
             CopyText(szSummary, nSize, sSummary);
             TraceOutText(line, "szSummary", szSummary);
@@ -429,7 +383,7 @@ ZORVAN_API int ZORVAN_CALL ZorvanGetErrorString(int nError, char *szError, int n
         {
             SimState &st = State();
             short nOverride;
-            if (ErrorStringOverride(st, &nOverride))
+            if (ErrorStringOverride(&nOverride))
                 return nOverride;
             lk.unlock();
             if (!szError)
@@ -468,8 +422,7 @@ ZORVAN_API int ZORVAN_CALL ZorvanSetEvent(int nHandle, int nEvent, int nEnable,
             if (nStatus != ZV_OK)
                 return nStatus;
             if (nEnable == 1)
-                return EnableEvent(st, *pBoard, DeliveredCallback(st, pfnCallback), nParam,
-                                   DeliveredToWaits(st));
+                return EnableEvent(st, *pBoard, DeliveredCallback(pfnCallback), nParam);
             if (nEnable != 0)
                 return Fail(ZV_BAD_ARGUMENT,
                             FormatText("Invalid enable value %d (1 on, 0 off)", nEnable));
@@ -490,6 +443,8 @@ ZORVAN_API int ZORVAN_CALL ZorvanWaitOnEvent(int nHandle, int nEvent, int nTimeo
                 return nStatus;
             if (nTimeout < 0)
                 return Fail(ZV_BAD_ARGUMENT, FormatText("Negative event time-out %d ms", nTimeout));
+            if (UndeliveredWait(lk, State(), nTimeout, &nStatus))
+                return nStatus;
             return WaitForEvent(lk, State(), *pBoard, nTimeout);
         });
 }

@@ -1,0 +1,237 @@
+/*
+ * SimPosix.cpp - the host under the simulated board on POSIX: anonymous
+ * mappings for board memory (advised for huge pages on Linux, since a
+ * 1 GiB copy otherwise spends most of its time in page faults), and
+ * descriptors for the trace file and configuration files, never stdio,
+ * whose buffering would split long lines and whose fopen waits on a FIFO.
+ */
+#include "SimPlatform.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zsim
+{
+
+void *MapHostMemory(size_t qwBytes)
+{
+    void *p = mmap(NULL, qwBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        return NULL;
+#ifdef MADV_HUGEPAGE
+    madvise(p, qwBytes, MADV_HUGEPAGE);
+#endif
+    return p;
+}
+
+void UnmapHostMemory(void *p, size_t qwBytes)
+{
+    munmap(p, qwBytes);
+}
+
+std::string FileNameOfPath(const std::string &sPath)
+{
+    size_t nSeparator = sPath.rfind('/');
+    return nSeparator == std::string::npos ? sPath : sPath.substr(nSeparator + 1);
+}
+
+std::string HostVariable(const char *szName)
+{
+    const char *szValue = getenv(szName);
+    return szValue ? szValue : "";
+}
+
+static const size_t READ_CHUNK = 1 << 16;
+
+TraceFile OpenTraceFile(const char *szPath, std::string *psReason)
+{
+    /* O_NONBLOCK only for the open: a FIFO without a reader fails with
+       ENXIO instead of waiting for one. */
+    int fd = open(szPath, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0)
+    {
+        *psReason = strerror(errno);
+        return NO_TRACE_FILE;
+    }
+    /* With standard output closed the file would get descriptor 1, and
+       the program's own output would go into the trace. */
+    fd = AboveStandardStreams(fd);
+    if (fd < 0)
+    {
+        *psReason = strerror(errno);
+        return NO_TRACE_FILE;
+    }
+    int nFlags = fcntl(fd, F_GETFL);
+    if (nFlags >= 0)
+        fcntl(fd, F_SETFL, nFlags & ~O_NONBLOCK);
+    return fd;
+}
+
+bool WriteTraceFile(TraceFile file, const char *pData, size_t nBytes, std::string *psReason)
+{
+    while (nBytes > 0)
+    {
+        long nWritten = WriteHoldingSignals((int)file, pData, nBytes);
+        if (nWritten < 0 && errno == EINTR)
+            continue;
+        if (nWritten <= 0)
+        {
+            *psReason = nWritten < 0 ? strerror(errno) : "nothing written";
+            return false;
+        }
+        /* Only a pipe, a signal or a full disk take part of a line; the
+           rest follows at once. */
+        pData += nWritten;
+        nBytes -= (size_t)nWritten;
+    }
+    return true;
+}
+
+void CloseTraceFile(TraceFile file)
+{
+    close((int)file);
+}
+
+int AboveStandardStreams(int fd)
+{
+    if (fd < 0 || fd > 2)
+        return fd;
+    int fdHigh = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    int nError = errno;
+    close(fd);
+    errno = nError;
+    return fdHigh;
+}
+
+long WriteHoldingSignals(int fd, const void *pData, size_t nBytes)
+{
+    sigset_t held, previous, before;
+    sigemptyset(&held);
+    sigaddset(&held, SIGPIPE);
+    sigaddset(&held, SIGXFSZ);
+    if (pthread_sigmask(SIG_BLOCK, &held, &previous) != 0)
+        return write(fd, pData, nBytes);
+    sigpending(&before);
+    ssize_t nWritten = write(fd, pData, nBytes);
+    int nError = errno;
+    if (nWritten < 0 && (nError == EPIPE || nError == EFBIG))
+    {
+        /* Only a signal that this write raised: one that was pending
+           already belongs to the program. */
+        sigset_t after;
+        sigpending(&after);
+        for (int nSignal : {SIGPIPE, SIGXFSZ})
+            if (sigismember(&after, nSignal) && !sigismember(&before, nSignal))
+            {
+                sigset_t one;
+                sigemptyset(&one);
+                sigaddset(&one, nSignal);
+                struct timespec none = {0, 0};
+                while (sigtimedwait(&one, nullptr, &none) < 0 && errno == EINTR)
+                {
+                }
+            }
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    errno = nError;
+    return (long)nWritten;
+}
+
+void WriteStandardError(const char *pData, size_t nBytes)
+{
+    while (nBytes > 0)
+    {
+        long nWritten = WriteHoldingSignals(2, pData, nBytes);
+        if (nWritten < 0 && errno == EINTR)
+            continue;
+        if (nWritten <= 0)
+            return;
+        pData += nWritten;
+        nBytes -= (size_t)nWritten;
+    }
+}
+
+const char *FileKind(mode_t nMode)
+{
+    if (S_ISLNK(nMode))
+        return "a symbolic link";
+    if (S_ISDIR(nMode))
+        return "a directory";
+    if (S_ISCHR(nMode))
+        return "a character device";
+    if (S_ISBLK(nMode))
+        return "a block device";
+    if (S_ISFIFO(nMode))
+        return "a FIFO";
+    if (S_ISSOCK(nMode))
+        return "a socket";
+    return "a special file";
+}
+
+FILE_CHECK ReadConfigurationFile(const char *szPath, uint64_t qwMaxBytes, uint64_t *pqwBytes,
+                                 std::string *psReason)
+{
+    int fd = open(szPath, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+    {
+        *psReason = strerror(errno);
+        return FILE_CANNOT_OPEN;
+    }
+    FILE_CHECK nResult = FILE_READ_OK;
+    struct stat info;
+    if (fstat(fd, &info) != 0)
+    {
+        *psReason = strerror(errno);
+        nResult = FILE_CANNOT_READ;
+    }
+    else if (!S_ISREG(info.st_mode))
+    {
+        *psReason = FileKind(info.st_mode);
+        nResult = FILE_NOT_REGULAR;
+    }
+    else if (info.st_size == 0)
+        nResult = FILE_EMPTY;
+    else if ((uint64_t)info.st_size > qwMaxBytes)
+    {
+        *pqwBytes = (uint64_t)info.st_size;
+        nResult = FILE_TOO_LARGE;
+    }
+    else
+    {
+        /* Read through, as a driver streams the file to the board; a
+           file that grows while it is read stops at the limit. */
+        char abyChunk[READ_CHUNK];
+        uint64_t qwTotal = 0;
+        for (;;)
+        {
+            ssize_t nRead = read(fd, abyChunk, sizeof abyChunk);
+            if (nRead < 0 && errno == EINTR)
+                continue;
+            if (nRead < 0)
+            {
+                *psReason = strerror(errno);
+                nResult = FILE_CANNOT_READ;
+                break;
+            }
+            qwTotal += (uint64_t)nRead;
+            if (nRead == 0 || qwTotal > qwMaxBytes)
+                break;
+        }
+        *pqwBytes = qwTotal;
+        if (nResult == FILE_READ_OK && qwTotal > qwMaxBytes)
+            nResult = FILE_TOO_LARGE;
+        else if (nResult == FILE_READ_OK && qwTotal == 0)
+            nResult = FILE_EMPTY;
+    }
+    close(fd);
+    return nResult;
+}
+
+} // namespace zsim

@@ -1,0 +1,177 @@
+/*
+ * SimWindows.cpp - the host under the simulated board on Windows:
+ * VirtualAlloc for board memory, and handles for the trace file and
+ * configuration files, never stdio, whose buffering would split long
+ * lines; every name through the wide file functions, in UTF-8 in the
+ * library's texts.
+ */
+#include "SimPlatform.h"
+
+#include <stdlib.h>
+
+#include <io.h>
+#include <windows.h>
+
+namespace zsim
+{
+
+void *MapHostMemory(size_t qwBytes)
+{
+    return VirtualAlloc(NULL, qwBytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+}
+
+void UnmapHostMemory(void *p, size_t)
+{
+    VirtualFree(p, 0, MEM_RELEASE);
+}
+
+std::string FileNameOfPath(const std::string &sPath)
+{
+    size_t nSeparator = sPath.find_last_of("/\\");
+    return nSeparator == std::string::npos ? sPath : sPath.substr(nSeparator + 1);
+}
+
+std::string HostVariable(const char *szName)
+{
+    std::wstring wsName = WideText(szName);
+    DWORD dwLength = GetEnvironmentVariableW(wsName.c_str(), NULL, 0);
+    if (dwLength == 0)
+        return std::string();
+    std::wstring wsValue(dwLength, L'\0');
+    dwLength = GetEnvironmentVariableW(wsName.c_str(), &wsValue[0], dwLength);
+    wsValue.resize(dwLength < wsValue.size() ? dwLength : 0);
+    return Utf8Text(wsValue.c_str());
+}
+
+static const size_t READ_CHUNK = 1 << 16;
+
+std::string SystemText(DWORD dwError)
+{
+    char szText[256];
+    DWORD dwLength = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                    NULL, dwError, 0, szText, sizeof szText, NULL);
+    while (dwLength > 0 && (szText[dwLength - 1] == '\r' || szText[dwLength - 1] == '\n' ||
+                            szText[dwLength - 1] == '.'))
+        dwLength--;
+    if (dwLength == 0)
+        return "Windows error " + std::to_string((unsigned long)dwError);
+    return std::string(szText, dwLength);
+}
+
+std::wstring WideText(const std::string &sText)
+{
+    int nLength = MultiByteToWideChar(CP_UTF8, 0, sText.data(), (int)sText.size(), NULL, 0);
+    std::wstring wsText(nLength > 0 ? (size_t)nLength : 0, L'\0');
+    if (nLength > 0)
+        MultiByteToWideChar(CP_UTF8, 0, sText.data(), (int)sText.size(), &wsText[0], nLength);
+    return wsText;
+}
+
+std::string Utf8Text(const wchar_t *wszText)
+{
+    int nLength = WideCharToMultiByte(CP_UTF8, 0, wszText, -1, NULL, 0, NULL, NULL);
+    if (nLength <= 1)
+        return std::string();
+    std::string sText((size_t)nLength, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wszText, -1, &sText[0], nLength, NULL, NULL);
+    sText.resize((size_t)nLength - 1);
+    return sText;
+}
+
+TraceFile OpenTraceFile(const char *szPath, std::string *psReason)
+{
+    /* FILE_APPEND_DATA without FILE_WRITE_DATA: every write goes to the
+       end of the file as one piece, also when other processes append. */
+    HANDLE hFile = CreateFileA(szPath, FILE_APPEND_DATA | SYNCHRONIZE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
+                               OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (hFile == INVALID_HANDLE_VALUE)
+    {
+        *psReason = SystemText(GetLastError());
+        return NO_TRACE_FILE;
+    }
+    return (TraceFile)hFile;
+}
+
+bool WriteTraceFile(TraceFile file, const char *pData, size_t nBytes, std::string *psReason)
+{
+    while (nBytes > 0)
+    {
+        DWORD dwWritten = 0;
+        if (!WriteFile((HANDLE)file, pData, (DWORD)nBytes, &dwWritten, NULL) || dwWritten == 0)
+        {
+            *psReason = SystemText(GetLastError());
+            return false;
+        }
+        pData += dwWritten;
+        nBytes -= dwWritten;
+    }
+    return true;
+}
+
+void CloseTraceFile(TraceFile file)
+{
+    CloseHandle((HANDLE)file);
+}
+
+void WriteStandardError(const char *pData, size_t nBytes)
+{
+    _write(2, pData, (unsigned)nBytes);
+}
+
+FILE_CHECK ReadConfigurationFile(const char *szPath, uint64_t qwMaxBytes, uint64_t *pqwBytes,
+                                 std::string *psReason)
+{
+    HANDLE hFile = CreateFileA(szPath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
+                               OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, NULL);
+    if (hFile == INVALID_HANDLE_VALUE)
+    {
+        *psReason = SystemText(GetLastError());
+        return FILE_CANNOT_OPEN;
+    }
+    FILE_CHECK nResult = FILE_READ_OK;
+    LARGE_INTEGER size;
+    DWORD dwType = GetFileType(hFile);
+    if (dwType != FILE_TYPE_DISK)
+    {
+        *psReason = dwType == FILE_TYPE_CHAR ? "a character device" : "a pipe or device";
+        nResult = FILE_NOT_REGULAR;
+    }
+    else if (!GetFileSizeEx(hFile, &size))
+    {
+        *psReason = SystemText(GetLastError());
+        nResult = FILE_CANNOT_READ;
+    }
+    else if (size.QuadPart == 0)
+        nResult = FILE_EMPTY;
+    else if ((uint64_t)size.QuadPart > qwMaxBytes)
+    {
+        *pqwBytes = (uint64_t)size.QuadPart;
+        nResult = FILE_TOO_LARGE;
+    }
+    else
+    {
+        char abyChunk[READ_CHUNK];
+        uint64_t qwTotal = 0;
+        DWORD dwRead = 0;
+        do
+        {
+            if (!ReadFile(hFile, abyChunk, sizeof abyChunk, &dwRead, NULL))
+            {
+                *psReason = SystemText(GetLastError());
+                nResult = FILE_CANNOT_READ;
+                break;
+            }
+            qwTotal += dwRead;
+        } while (dwRead > 0 && qwTotal <= qwMaxBytes);
+        *pqwBytes = qwTotal;
+        if (nResult == FILE_READ_OK && qwTotal > qwMaxBytes)
+            nResult = FILE_TOO_LARGE;
+        else if (nResult == FILE_READ_OK && qwTotal == 0)
+            nResult = FILE_EMPTY;
+    }
+    CloseHandle(hFile);
+    return nResult;
+}
+
+} // namespace zsim
