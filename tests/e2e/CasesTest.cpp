@@ -39,7 +39,10 @@ void ExpectRun(const FileCase &c, const RunResult &result, const std::vector<std
         EXPECT_EQ(result.nExitCode, c.nExitCode) << c.sWhere;
     }
     EXPECT_EQ(result.sOut, c.sOut) << c.sWhere;
-    EXPECT_EQ(result.sErr, c.sErr) << c.sWhere;
+    std::string sErr;
+    for (const StderrLine &line : c.aErr)
+        sErr += line.bBox ? Box(line.sText) : line.sText + "\n";
+    EXPECT_EQ(result.sErr, sErr) << c.sWhere;
     if (c.sDriver != "simulated")
     {
         EXPECT_TRUE(asTrace.empty()) << "the simulated board was called: " << asTrace.front();
@@ -88,10 +91,6 @@ TEST_P(FromFile, EndsAsItsCaseSays)
         options.sWorkDir = g_szSamplesDir;
     options.stdoutTo = c.stdoutTo;
     ExpectSignal(c.nSignal);
-#ifdef ZORVAN_CASES_TRACED
-    if (c.sDriver != "simulated" && c.sDriver != "maker")
-        GTEST_SKIP() << "only the simulated board's and the stand-in's cases run traced";
-#endif
     for (int nRun = 1; nRun <= c.nRuns && !HasFailure(); ++nRun)
     {
         SCOPED_TRACE("run " + std::to_string(nRun) + " of " + std::to_string(c.nRuns));
@@ -120,9 +119,24 @@ TEST_P(FromFile, EndsAsItsCaseSays)
     }
 }
 
-/* Each test program runs the cases of its own label. */
-INSTANTIATE_TEST_SUITE_P(Cases, FromFile,
-                         ::testing::ValuesIn(ReadCaseFolder(g_szCasesDir, ZORVAN_CASES_LABEL)),
+/* Each test program runs the cases of its own labels; traced, those of
+   the simulated board and the stand-in, the libraries that the tracing
+   library is put in front of. */
+std::vector<FileCase> CasesToRun()
+{
+    std::vector<FileCase> aCases;
+    for (const FileCase &c : ReadCaseFolder(g_szCasesDir, ZORVAN_CASES_LABELS))
+    {
+#ifdef ZORVAN_CASES_TRACED
+        if (c.sDriver != "simulated" && c.sDriver != "maker")
+            continue;
+#endif
+        aCases.push_back(c);
+    }
+    return aCases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FromFile, ::testing::ValuesIn(CasesToRun()),
                          [](const ::testing::TestParamInfo<FileCase> &info)
                          { return info.param.sName; });
 

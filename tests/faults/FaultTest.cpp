@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "CaseFile.h"
 #include "Harness.h"
 #include "ProgramTest.h"
 
@@ -30,7 +31,7 @@ namespace
 
 struct Call
 {
-    const char *szName;
+    std::string sName;
     bool bChecked;
 };
 
@@ -69,7 +70,7 @@ std::vector<std::string> Names(const std::vector<Call> &aCalls, size_t nCount)
 {
     std::vector<std::string> asNames;
     for (size_t n = 0; n < nCount && n < aCalls.size(); ++n)
-        asNames.push_back(aCalls[n].szName);
+        asNames.push_back(aCalls[n].sName);
     return asNames;
 }
 
@@ -81,7 +82,7 @@ Outcome Linear(const std::vector<Call> &aCalls, size_t k, short nStatus,
                const std::string &sOkOut = "")
 {
     if (aCalls[k - 1].bChecked)
-        return Aborted(Names(aCalls, k), InjectedText(aCalls[k - 1].szName, nStatus), nStatus);
+        return Aborted(Names(aCalls, k), InjectedText(aCalls[k - 1].sName, nStatus), nStatus);
     short nLast = k == aCalls.size() ? nStatus : 0;
     return Closed(Names(aCalls, aCalls.size()), nLast, sOkOut);
 }
@@ -96,15 +97,19 @@ const std::vector<Call> g_aSummary = {{"ZorvanInitialize", true}, {"ZorvanGetBoa
 const std::vector<Call> g_aBypass = {{"ZorvanInitialize", true},
                                      {"ZorvanGetBoardType", true},
                                      {"ZorvanSetExpansionBoardBypass", false}};
-const std::vector<Call> g_aDmaRead = {
-    {"ZorvanInitialize", true},    {"ZorvanGetBoardType", true},  {"ZorvanWriteRegister", true},
-    {"ZorvanWrite", true},         {"ZorvanRead", true},          {"ZorvanWriteRegister", true},
-    {"ZorvanWriteRegister", true}, {"ZorvanWriteRegister", true}, {"ZorvanWriteRegister", true},
-    {"ZorvanWriteRegister", true}, {"ZorvanDmaTransfer", true},   {"ZorvanWriteRegister", true}};
-const std::vector<Call> g_aDmaWrite = {
-    {"ZorvanInitialize", true},    {"ZorvanGetBoardType", true},  {"ZorvanWriteRegister", true},
-    {"ZorvanWriteRegister", true}, {"ZorvanWriteRegister", true}, {"ZorvanDmaTransfer", true},
-    {"ZorvanWriteRegister", true}, {"ZorvanRead", true},          {"ZorvanWriteRegister", true}};
+/* A sequence of the end-to-end cases' call-sequences.txt, every call of
+   it checked. */
+std::vector<Call> AllChecked(const std::string &sSequence)
+{
+    static const CallSequences sequences =
+        ReadCallSequences(std::string(g_szCasesDir) + "/" + CALL_SEQUENCES_FILE);
+    std::vector<Call> aCalls;
+    for (const std::string &sName : SequenceCallNames(sequences, sSequence))
+        aCalls.push_back({sName, true});
+    return aCalls;
+}
+const std::vector<Call> g_aDmaRead = AllChecked("DmaRead");
+const std::vector<Call> g_aDmaWrite = AllChecked("DmaWrite");
 /* With the load script 10,100: the first query answers 10, the next 100. */
 const std::vector<Call> g_aLoad = {{"ZorvanInitialize", true},
                                    {"ZorvanLoad", true},
@@ -183,9 +188,9 @@ Outcome ExpectInterrupt(size_t k, short nStatus)
     outcome.nExitCode = 6;
     std::string sStart = "INTERRUPT counted " + std::to_string(nFailedPass - 1) + " of " +
                          std::to_string(INTERRUPT_PASSES) +
-                         " events: " + g_aInterrupt[k - 1].szName + " gave status " +
+                         " events: " + g_aInterrupt[k - 1].sName + " gave status " +
                          std::to_string(nStatus) + " (";
-    if (std::string(g_aInterrupt[k - 1].szName) == "ZorvanWaitOnEvent")
+    if (g_aInterrupt[k - 1].sName == "ZorvanWaitOnEvent")
     {
         /* The wait's is the run's last failure: the driver still has its
            detailed text. */
@@ -209,6 +214,10 @@ struct Operation
     /* NULL: the sequence has no loop and no call whose failure changes
        what follows (Linear). */
     Outcome (*pfnExpect)(size_t k, short nStatus);
+    /* Runs the board's event thread against the counting loop: its cases
+       are the interrupt program's, which the ThreadSanitizer run takes by
+       its label. */
+    bool bEventThread = false;
 };
 
 Outcome Expect(const Operation &operation, size_t k, short nStatus)
@@ -240,7 +249,7 @@ const std::vector<Operation> &Operations()
         {"WRITE_REG", {"7", "WRITE_REG", "16"}, {}, &g_aWordWrite, NULL},
         {"WRITE_MEM", {"7", "WRITE_MEM", "16"}, {}, &g_aMemWrite, NULL},
         {"IOBANKBYPASS", {"1", "IOBANKBYPASS", "5"}, {}, &g_aBypass, NULL},
-        {"INTERRUPT", {"7", "INTERRUPT"}, FAST_EVENTS, &g_aInterrupt, ExpectInterrupt},
+        {"INTERRUPT", {"7", "INTERRUPT"}, FAST_EVENTS, &g_aInterrupt, ExpectInterrupt, true},
         {"DMA_READ", {"7", "DMA_READ", "64"}, {}, &g_aDmaRead, NULL},
         {"DMA_WRITE", {"7", "DMA_WRITE", "64"}, {}, &g_aDmaWrite, NULL},
         {"SUM", {"7", "SUM"}, {}, &g_aSummary, NULL},
@@ -254,6 +263,18 @@ const Operation &FindOperation(const std::string &sName)
         if (sName == operation.szName)
             return operation;
     throw std::runtime_error("no operation " + sName);
+}
+
+/* The operations whose cases this program runs: built twice, once for
+   those of the event thread (ZORVAN_FAULTS_OF_THE_EVENT_THREAD 1), once
+   for the others. */
+std::vector<Operation> OperationsOfThisProgram()
+{
+    std::vector<Operation> aOperations;
+    for (const Operation &operation : Operations())
+        if (operation.bEventThread == (ZORVAN_FAULTS_OF_THE_EVENT_THREAD != 0))
+            aOperations.push_back(operation);
+    return aOperations;
 }
 
 /* ---- The cases ---- */
@@ -282,7 +303,7 @@ std::vector<FaultCase> AllCases()
 {
     const short anStatuses[] = {-1, 1, -32768, 32767};
     std::vector<FaultCase> aCases;
-    for (const Operation &operation : Operations())
+    for (const Operation &operation : OperationsOfThisProgram())
         for (size_t k = 1; k <= operation.paCalls->size(); ++k)
             for (short nStatus : anStatuses)
                 aCases.push_back({operation.szName, k, nStatus});
@@ -361,7 +382,7 @@ TEST_P(FaultTableTest, MatchesAnUnfailedRun)
 std::vector<FaultCase> OneCasePerOperation()
 {
     std::vector<FaultCase> aCases;
-    for (const Operation &operation : Operations())
+    for (const Operation &operation : OperationsOfThisProgram())
         aCases.push_back({operation.szName, 0, 0});
     return aCases;
 }

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <stdio.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -130,6 +132,38 @@ class SimFiles : public Sim
         std::error_code ec;
         std::filesystem::remove_all(sDir, ec);
         EXPECT_FALSE(ec) << ec.message();
+    }
+};
+
+/* The address space the process uses now, in bytes. */
+inline rlim_t AddressSpaceInUse()
+{
+    unsigned long long ullPages = 0;
+    FILE *pf = fopen("/proc/self/statm", "r");
+    if (pf)
+    {
+        if (fscanf(pf, "%llu", &ullPages) != 1)
+            ullPages = 0;
+        fclose(pf);
+    }
+    return (rlim_t)(ullPages * (unsigned long long)sysconf(_SC_PAGESIZE));
+}
+
+/* Lowers the soft address-space limit to what is in use plus nSpare
+   bytes; the hard limit stays, so that it can be raised again. */
+struct AddressSpaceLimit
+{
+    struct rlimit saved;
+    explicit AddressSpaceLimit(rlim_t nSpare)
+    {
+        getrlimit(RLIMIT_AS, &saved);
+        struct rlimit limit = saved;
+        limit.rlim_cur = AddressSpaceInUse() + nSpare;
+        setrlimit(RLIMIT_AS, &limit);
+    }
+    ~AddressSpaceLimit()
+    {
+        setrlimit(RLIMIT_AS, &saved);
     }
 };
 

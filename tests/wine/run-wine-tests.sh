@@ -11,9 +11,13 @@
 #
 # Shapes: win64 (x86_64), win32 (i686, __cdecl), win32-stdcall (i686,
 # __stdcall); all three by default, each built in build-dir/SHAPE, which
-# is configured afresh on every run. Prints one line per case and, per
-# shape and at the end, "N passed, M failed"; exits non-zero when a case
-# fails or a build or Wine cannot start.
+# is configured afresh on every run. The cases are read by the project's
+# one reader of their format, ZorvanCaseList, built for Linux in
+# build-dir/cases, which hands over those that Windows runs. Prints one
+# line per case and check, per shape how many cases it judged, and, per
+# shape and at the end, the cases and the other checks passed and failed;
+# exits non-zero when a case or check fails or a build or Wine cannot
+# start.
 #
 # WINE64 and WINE32 name the Wine commands (default: wine64 or wine, and
 # wine); ZORVAN_WINE_JOBS the build's parallel jobs (default 5).
@@ -34,21 +38,40 @@ if [ "${1:-}" != --shape ]; then
     aShapes=("$@")
     [ "${#aShapes[@]}" != 0 ] || aShapes=(win64 win32 win32-stdcall)
     mkdir -p "$BUILD_ROOT" && BUILD_ROOT=$(cd "$BUILD_ROOT" && pwd)
-    nTotalPassed=0
-    nTotalFailed=0
+    # The cases, once for all shapes: one folder each (tests/common/CaseList.cpp).
+    szCasesBuild="$BUILD_ROOT/cases"
+    mkdir -p "$szCasesBuild"
+    if ! { cmake --fresh -S "$SRC_DIR" -B "$szCasesBuild" -DCMAKE_BUILD_TYPE=Release &&
+        cmake --build "$szCasesBuild" --target ZorvanCaseList --parallel "${ZORVAN_WINE_JOBS:-5}"; } \
+        >"$szCasesBuild/build.log" 2>&1; then
+        tail -n 20 "$szCasesBuild/build.log"
+        echo "=== all shapes: the case reader does not build"
+        exit 1
+    fi
+    rm -rf "$BUILD_ROOT/case-list"
+    "$szCasesBuild/bin/ZorvanCaseList" "$SRC_DIR/tests/e2e/cases" "$BUILD_ROOT/case-list" || {
+        echo "=== all shapes: the cases cannot be read"
+        exit 1
+    }
+    nCasesPassed=0
+    nCasesFailed=0
+    nChecksPassed=0
+    nChecksFailed=0
     aBroken=()
     for szShape in "${aShapes[@]}"; do
         echo "=== $szShape"
         bash "$0" --shape "$szShape" "$BUILD_ROOT" | tee "$BUILD_ROOT/$szShape.log"
         nExit=${PIPESTATUS[0]}
         szLast=$(tail -n 1 "$BUILD_ROOT/$szShape.log")
-        if [[ $szLast =~ ^([0-9]+)\ passed,\ ([0-9]+)\ failed$ ]]; then
-            nTotalPassed=$((nTotalPassed + BASH_REMATCH[1]))
-            nTotalFailed=$((nTotalFailed + BASH_REMATCH[2]))
+        if [[ $szLast =~ ^cases:\ ([0-9]+)\ passed,\ ([0-9]+)\ failed\;\ checks:\ ([0-9]+)\ passed,\ ([0-9]+)\ failed$ ]]; then
+            nCasesPassed=$((nCasesPassed + BASH_REMATCH[1]))
+            nCasesFailed=$((nCasesFailed + BASH_REMATCH[2]))
+            nChecksPassed=$((nChecksPassed + BASH_REMATCH[3]))
+            nChecksFailed=$((nChecksFailed + BASH_REMATCH[4]))
         fi
         [ "$nExit" = 0 ] || aBroken+=("$szShape")
     done
-    echo "=== all shapes: $nTotalPassed passed, $nTotalFailed failed${aBroken[*]:+; not passed: ${aBroken[*]}}"
+    echo "=== all shapes: cases: $nCasesPassed passed, $nCasesFailed failed; checks: $nChecksPassed passed, $nChecksFailed failed${aBroken[*]:+; not passed: ${aBroken[*]}}"
     [ "${#aBroken[@]}" = 0 ]
     exit
 fi
@@ -130,121 +153,44 @@ cp "$SRC_DIR"/sim/samples/* "$WORK_DIR"/ 2>/dev/null
 
 # --- cases ---------------------------------------------------------------
 # The end-to-end cases are the *.test files of tests/e2e/cases, which the
-# Linux tests read too (their format: tests/README.md). Cases against the
-# fake driver, the awkward driver or the maker's stand-in, and those
-# marked "windows no", are left out here.
+# Linux tests read too (their format: tests/README.md). ZorvanCaseList has
+# written those that Windows runs (the simulated board, standard output to
+# a pipe, an exit code, not "windows no"), one folder each, in
+# BUILD_ROOT/case-list; a case of several runs is run once here.
 # Boxes are read from Wine's relay trace; exit codes: Wine hands the Unix
 # parent the low 8 bits of the Windows exit code, so status -7 reads 249
 # here as on Linux.
-CASES_DIR=$SRC_DIR/tests/e2e/cases
-USAGE_TEXT=$(
-    cat "$CASES_DIR/usage.txt"
-    echo .
-)
-USAGE_TEXT=${USAGE_TEXT%.}
+CASE_LIST=$BUILD_ROOT/case-list
+nCasesPassed=0
+nCasesFailed=0
 nPassed=0
 nFailed=0
 
-begin()
+# run_case DIR: the case that DIR holds, run and judged.
+run_case()
 {
-    CASE_NAME=$1
-    CASE_EXIT=0
-    CASE_OUT=""
+    local szCase=$1
+    CASE_NAME=$(<"$szCase/name")
+    CASE_EXIT=$(<"$szCase/exit")
+    mapfile -d '' -t CASE_ARGS <"$szCase/args"
+    mapfile -d '' -t CASE_ENV <"$szCase/env"
+    mapfile -d '' -t CASE_BOXES <"$szCase/boxes"
+    mapfile -d '' -t CASE_ERRS <"$szCase/errs"
+    CASE_CHECK_CALLS=0
     CASE_CALLS=()
-    CASE_CHECK_CALLS=1
-    CASE_BOXES=()
-    CASE_ERRS=()
-    CASE_ENV=()
-    CASE_ARGS=()
-    CASE_SKIP=0
-}
-
-# expect out|call TEXT: one line of expected output or one expected call.
-expect()
-{
-    local szText
-    if [ "$1" = out ]; then
-        printf -v szText '%b' "$2"
-        CASE_OUT+=$szText
-    else
-        CASE_CALLS+=("$2")
+    if [ -f "$szCase/calls" ]; then
+        CASE_CHECK_CALLS=1
+        mapfile -t CASE_CALLS <"$szCase/calls"
     fi
+    run "$szCase/out" "${CASE_ARGS[@]}"
 }
 
-# read_cases FILE: runs the file's cases.
-read_cases()
-{
-    local szFile=$1 szStem szLine szWord szRest szText nLine=0 nRepeat=0 i
-    local aRepeated=() aWords=()
-    szStem=$(basename "$szFile" .test)
-    while IFS= read -r szLine || [ -n "$szLine" ]; do
-        nLine=$((nLine + 1))
-        szLine=${szLine%$'\r'}
-        [ -z "$szLine" ] || [ "${szLine:0:1}" = "#" ] && continue
-        szWord=${szLine%% *}
-        szRest=""
-        [[ $szLine != *" "* ]] || szRest=${szLine#* }
-        if [ "$nRepeat" -gt 0 ] && [ "$szWord" != done ]; then
-            aRepeated+=("$szLine")
-            continue
-        fi
-        case $szWord in
-        test) begin "${szStem//[^A-Za-z0-9]/_}_${szRest//[^A-Za-z0-9]/_}" ;;
-        driver) [ "$szRest" = simulated ] || CASE_SKIP=1 ;;
-        windows) [ "$szRest" != no ] || CASE_SKIP=1 ;;
-        # Only a pipe can be arranged for the Windows program here.
-        stdout) [ "$szRest" = pipe ] || CASE_SKIP=1 ;;
-        signal) CASE_SKIP=1 ;;
-        label) ;;
-        args)
-            IFS=' ' read -r -a aWords <<<"$szRest"
-            CASE_ARGS+=("${aWords[@]}")
-            ;;
-        arg)
-            printf -v szText '%b' "$szRest"
-            CASE_ARGS+=("$szText")
-            ;;
-        env)
-            printf -v szText '%b' "$szRest"
-            CASE_ENV+=("$szText")
-            ;;
-        exit) CASE_EXIT=$szRest ;;
-        # One run here: the repeated runs are for the Linux tests' races.
-        runs) ;;
-        out | call) expect "$szWord" "$szRest" ;;
-        box)
-            printf -v szText '%b' "$szRest"
-            CASE_BOXES+=("$szText")
-            ;;
-        box-usage) CASE_BOXES+=("$USAGE_TEXT") ;;
-        err)
-            printf -v szText '%b' "$szRest"
-            CASE_ERRS+=("$szText")
-            ;;
-        calls) [ "$szRest" != any ] || CASE_CHECK_CALLS=0 ;;
-        repeat)
-            nRepeat=$szRest
-            aRepeated=()
-            ;;
-        done)
-            for ((i = 1; i <= nRepeat; i++)); do
-                for szLine in "${aRepeated[@]}"; do
-                    expect "${szLine%% *}" "$(printf '%s' "${szLine#* }" | sed "s/%n/$i/g")"
-                done
-            done
-            nRepeat=0
-            ;;
-        end) [ "$CASE_SKIP" = 1 ] || run "${CASE_ARGS[@]}" ;;
-        *)
-            echo "FAIL  $szStem.test:$nLine: unknown line: $szLine"
-            nFailed=$((nFailed + 1))
-            ;;
-        esac
-    done <"$szFile"
-}
-
+# run EXPECTED_OUT ARGS...: runs the program with the case's variables and
+# judges the run by the case.
 run()
 {
+    local szExpectedOut=$1
+    shift
     local szDir="$WORK_DIR/run"
     rm -rf "$szDir" && mkdir -p "$szDir" && cp "$WORK_DIR"/*.svf "$WORK_DIR"/*.rpd "$szDir"/ 2>/dev/null
     (
@@ -257,10 +203,9 @@ run()
 
     [ "$nExit" = "$CASE_EXIT" ] || aProblems+=("exit code $nExit, expected $CASE_EXIT")
 
-    printf '%s' "$CASE_OUT" >"$szDir/expected.bin"
-    if ! cmp -s "$szDir/expected.bin" "$szDir/stdout.bin"; then
+    if ! cmp -s "$szExpectedOut" "$szDir/stdout.bin"; then
         aProblems+=("standard output differs (sed -n l):
-$(diff <(sed -n l "$szDir/expected.bin") <(sed -n l "$szDir/stdout.bin") | sed 's/^/    /')")
+$(diff <(sed -n l "$szExpectedOut") <(sed -n l "$szDir/stdout.bin") | sed 's/^/    /')")
     fi
 
     # The library writes its trace through a text-mode stream.
@@ -282,11 +227,11 @@ $(diff <(sed -n l "$szDir/expected.bin") <(sed -n l "$szDir/stdout.bin") | sed '
 
     if [ "${#aProblems[@]}" = 0 ]; then
         echo "PASS  $CASE_NAME"
-        nPassed=$((nPassed + 1))
+        nCasesPassed=$((nCasesPassed + 1))
     else
         echo "FAIL  $CASE_NAME"
         printf '  %s\n' "${aProblems[@]}"
-        nFailed=$((nFailed + 1))
+        nCasesFailed=$((nCasesFailed + 1))
     fi
 }
 
@@ -478,9 +423,10 @@ SUM_OUT="Board Summary: Simulated QT720 (type 3) in slot 7, serial ZQ720-0007, 1
 
 check_imports
 
-for szCaseFile in "$CASES_DIR"/*.test; do
-    read_cases "$szCaseFile"
+for szCase in "$CASE_LIST"/*/; do
+    run_case "${szCase%/}"
 done
+echo "$SHAPE: $((nCasesPassed + nCasesFailed)) cases judged"
 
 # The Windows form of a folder's name: Wine's drive Z: is the Unix root.
 winepath_of()
@@ -928,5 +874,5 @@ check_install
 WINESERVER=$(command -v wineserver || true)
 [ -z "$WINESERVER" ] || timeout 60 "$WINESERVER" -w
 
-echo "$nPassed passed, $nFailed failed"
-[ "$nFailed" = 0 ]
+echo "cases: $nCasesPassed passed, $nCasesFailed failed; checks: $nPassed passed, $nFailed failed"
+[ "$nCasesFailed" = 0 ] && [ "$nFailed" = 0 ]

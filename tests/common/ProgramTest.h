@@ -4,8 +4,8 @@
  * the simulated board, the fake driver, the awkward driver or the
  * stand-in for the maker's library.
  */
-#ifndef ZORVAN_E2E_PROGRAM_TEST_H
-#define ZORVAN_E2E_PROGRAM_TEST_H
+#ifndef ZORVAN_COMMON_PROGRAM_TEST_H
+#define ZORVAN_COMMON_PROGRAM_TEST_H
 
 #include <gtest/gtest.h>
 
@@ -171,4 +171,4 @@ inline void ExpectCalls(const std::vector<std::string> &asLines,
     EXPECT_TRUE(sWhy.empty()) << sWhy;
 }
 
-#endif /* ZORVAN_E2E_PROGRAM_TEST_H */
+#endif /* ZORVAN_COMMON_PROGRAM_TEST_H */

@@ -3,8 +3,8 @@
  * left behind: exit code, standard output and error byte for byte, and the
  * driver calls written to a trace or record file.
  */
-#ifndef ZORVAN_E2E_HARNESS_H
-#define ZORVAN_E2E_HARNESS_H
+#ifndef ZORVAN_COMMON_HARNESS_H
+#define ZORVAN_COMMON_HARNESS_H
 
 #include <string>
 #include <utility>
@@ -153,4 +153,4 @@ const std::string &UsageText();
    unquoted; empty when there is none. */
 std::string DriverText(const std::vector<std::string> &asTrace);
 
-#endif /* ZORVAN_E2E_HARNESS_H */
+#endif /* ZORVAN_COMMON_HARNESS_H */

@@ -1,0 +1,133 @@
+/*
+ * CaseFileTest.cpp - the reader of the case format: what it makes of
+ * labels and named sequences, and the lines it refuses, each with its
+ * file and line, for the Linux case programs and the Wine runner alike.
+ */
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "CaseFile.h"
+#include "CaseTable.h"
+#include "Harness.h"
+
+namespace
+{
+
+const char *const SEQUENCES = "sequence Pair SLOT WORD\n"
+                              "call ZorvanInitialize nSlot={SLOT}\n"
+                              "call ZorvanReadRegister nOffset={WORD} nSize=4\n"
+                              "end\n";
+
+/* A cases folder of one file, a.test, with the sequences above and a
+   usage text. */
+class CaseFolder
+{
+  public:
+    explicit CaseFolder(const std::string &sCases)
+    {
+        Write("a.test", sCases);
+        Write(CALL_SEQUENCES_FILE, SEQUENCES);
+        Write("usage.txt", "Usage: this\r\n");
+    }
+    std::vector<FileCase> Read() const
+    {
+        return ReadCaseFile(m_dir.File("a.test"));
+    }
+
+  private:
+    void Write(const std::string &sName, const std::string &sText) const
+    {
+        std::ofstream(m_dir.File(sName), std::ios::binary) << sText;
+    }
+    TempDir m_dir;
+};
+
+TEST(CaseFile, LabelsSequencesAndTheUsageBox)
+{
+    CaseFolder folder("label interrupt\n"
+                      "test One\n"
+                      "args 7 READ_REG 8\n"
+                      "box-usage\n"
+                      "err a\\tb\n"
+                      "calls Pair SLOT=7 WORD=8\n"
+                      "call ZorvanGetErrorString\n"
+                      "end\n"
+                      "test Two\n"
+                      "label e2e interrupt\n"
+                      "windows no\n"
+                      "calls none\n"
+                      "end\n");
+    std::vector<FileCase> aCases = folder.Read();
+    ASSERT_EQ(aCases.size(), 2u);
+    EXPECT_EQ(aCases[0].sName, "a_One");
+    EXPECT_EQ(aCases[0].sWhere, "a.test:2");
+    EXPECT_EQ(aCases[0].sLabels, "interrupt");
+    EXPECT_EQ(aCases[0].asCalls, (std::vector<std::string>{"ZorvanInitialize nSlot=7",
+                                                           "ZorvanReadRegister nOffset=8 nSize=4",
+                                                           "ZorvanGetErrorString"}));
+    ASSERT_EQ(aCases[0].aErr.size(), 2u);
+    EXPECT_TRUE(aCases[0].aErr[0].bBox);
+    EXPECT_EQ(aCases[0].aErr[0].sText, "Usage: this\r\n");
+    EXPECT_FALSE(aCases[0].aErr[1].bBox);
+    EXPECT_EQ(aCases[0].aErr[1].sText, "a\tb");
+    EXPECT_TRUE(RunsOnWindows(aCases[0]));
+    EXPECT_EQ(aCases[1].sLabels, "e2e,interrupt");
+    EXPECT_TRUE(aCases[1].bCheckCalls);
+    EXPECT_TRUE(aCases[1].asCalls.empty());
+    EXPECT_FALSE(RunsOnWindows(aCases[1]));
+}
+
+struct RefusedCase : NamedRow
+{
+    const char *szBody; /* the lines between "test T" and "end" */
+    const char *szWhere;
+    const char *szReason;
+};
+
+using CaseFileRefuses = RowsOf<::testing::Test, RefusedCase>;
+
+TEST_P(CaseFileRefuses, TheLineWithItsPlace)
+{
+    CaseFolder folder(std::string("# a comment\ntest T\n") + GetParam().szBody + "end\n");
+    try
+    {
+        folder.Read();
+        ADD_FAILURE() << "read without a complaint";
+    }
+    catch (const std::runtime_error &error)
+    {
+        std::string sWhat = error.what();
+        EXPECT_EQ(sWhat.rfind(GetParam().szWhere, 0), 0u) << sWhat;
+        EXPECT_NE(sWhat.find(GetParam().szReason), std::string::npos) << sWhat;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, CaseFileRefuses,
+    ::testing::Values(
+        RefusedCase{"UnknownWord", "colour red\n", "a.test:3", "unknown line"},
+        RefusedCase{"UnknownEscape", "out a\\q\n", "a.test:3", "unknown escape"},
+        RefusedCase{"ShortHexadecimalEscape", "arg \\x4\n", "a.test:3", "unknown escape"},
+        RefusedCase{"CallAfterCallsNone", "calls none\ncall ZorvanInitialize\n", "a.test:2",
+                    "calls none, yet calls are listed"},
+        RefusedCase{"CallsNoneAfterACall", "call ZorvanInitialize\ncalls none\n", "a.test:2",
+                    "calls none, yet calls are listed"},
+        RefusedCase{"CallAfterCallsAny", "calls any\ncall ZorvanInitialize\n", "a.test:4",
+                    "calls any, yet calls are listed"},
+        RefusedCase{"UnknownSequence", "calls Triple SLOT=7\n", "a.test:3", "calls takes none"},
+        RefusedCase{"SequenceParameterMissing", "calls Pair SLOT=7\n", "a.test:3",
+                    "needs every parameter"},
+        RefusedCase{"SequenceParameterUnknown", "calls Pair SLOT=7 WORD=8 SIZE=4\n", "a.test:3",
+                    "SIZE=4 is not a parameter"},
+        RefusedCase{"UnknownLabel", "label nightly\n", "a.test:3", "\"nightly\" is not one of"},
+        RefusedCase{"MakerDriverWithoutItsLabel", "driver maker\n", "a.test:2",
+                    "the label maker is for the cases of driver maker"},
+        RefusedCase{"MakerLabelOnTheSimulatedBoard", "label maker\n", "a.test:2",
+                    "the label maker is for the cases of driver maker"}),
+    RowName<RefusedCase>);
+
+} // namespace
