@@ -3,12 +3,12 @@
  * POSIX systems.
  */
 #include "TracerPlatform.h"
+#include "HeldWrite.h"
 
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <pthread.h>
-#include <signal.h>
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
@@ -94,49 +94,27 @@ Output OpenOutput(const char *szPath, std::string *psReason)
     return fd;
 }
 
-/* SIGPIPE and SIGXFSZ are held back in the writing thread for the write;
-   one that the write raised is taken back, so that the process's own
-   dispositions stay as they are and the failure shows as an error. */
+/* SIGPIPE and SIGXFSZ are held back in the writing thread for each
+   write, so that the process's own dispositions stay as they are and a
+   refused write shows as an error. */
 bool WriteOutput(Output out, const std::string &sText, std::string *psReason)
 {
-    sigset_t held, old, pendingBefore, pendingAfter;
-    sigemptyset(&held);
-    sigaddset(&held, SIGPIPE);
-    sigaddset(&held, SIGXFSZ);
-    pthread_sigmask(SIG_BLOCK, &held, &old);
-    sigpending(&pendingBefore);
-
     const char *pData = sText.data();
     size_t nLeft = sText.size();
-    bool bWritten = true;
     while (nLeft > 0)
     {
-        ssize_t nWritten = write((int)out, pData, nLeft);
+        long nWritten = WriteHoldingSignals((int)out, pData, nLeft);
         if (nWritten < 0 && errno == EINTR)
             continue;
         if (nWritten <= 0)
         {
             *psReason = nWritten < 0 ? strerror(errno) : "nothing written";
-            bWritten = false;
-            break;
+            return false;
         }
         pData += nWritten;
         nLeft -= (size_t)nWritten;
     }
-
-    sigpending(&pendingAfter);
-    const int anSignals[] = {SIGPIPE, SIGXFSZ};
-    for (int nSignal : anSignals)
-        if (sigismember(&pendingAfter, nSignal) && !sigismember(&pendingBefore, nSignal))
-        {
-            sigset_t one;
-            sigemptyset(&one);
-            sigaddset(&one, nSignal);
-            const struct timespec now = {0, 0};
-            sigtimedwait(&one, nullptr, &now);
-        }
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    return bWritten;
+    return true;
 }
 
 void CloseOutput(Output out)

@@ -7,6 +7,7 @@
  * renamed or removed, so every run locks the same file.
  */
 #include "StatePlatform.h"
+#include "HeldWrite.h"
 
 #include "SimPlatform.h"
 

@@ -62,12 +62,6 @@ void CloseTraceFile(TraceFile file);
 void WriteStandardError(const char *pData, size_t nBytes);
 
 #ifndef _WIN32
-/* write() with SIGPIPE and SIGXFSZ held back in the calling thread: a
-   write that the system refuses (a pipe without reader, a file-size
-   limit) fails with EPIPE or EFBIG, and the signal it raised is taken
-   back, so that the library never ends the process it is loaded into.
-   The process's signal dispositions stay as they are. */
-long WriteHoldingSignals(int fd, const void *pData, size_t nBytes);
 /* fd, or a duplicate of it above descriptors 0 to 2 (fd then closed), so
    that with a standard stream closed the library's files never take its
    place. -1 with errno when no duplicate can be made. */

@@ -6,6 +6,7 @@
  * whose buffering would split long lines and whose fopen waits on a FIFO.
  */
 #include "SimPlatform.h"
+#include "HeldWrite.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -108,40 +109,6 @@ int AboveStandardStreams(int fd)
     close(fd);
     errno = nError;
     return fdHigh;
-}
-
-long WriteHoldingSignals(int fd, const void *pData, size_t nBytes)
-{
-    sigset_t held, previous, before;
-    sigemptyset(&held);
-    sigaddset(&held, SIGPIPE);
-    sigaddset(&held, SIGXFSZ);
-    if (pthread_sigmask(SIG_BLOCK, &held, &previous) != 0)
-        return write(fd, pData, nBytes);
-    sigpending(&before);
-    ssize_t nWritten = write(fd, pData, nBytes);
-    int nError = errno;
-    if (nWritten < 0 && (nError == EPIPE || nError == EFBIG))
-    {
-        /* Only a signal that this write raised: one that was pending
-           already belongs to the program. */
-        sigset_t after;
-        sigpending(&after);
-        for (int nSignal : {SIGPIPE, SIGXFSZ})
-            if (sigismember(&after, nSignal) && !sigismember(&before, nSignal))
-            {
-                sigset_t one;
-                sigemptyset(&one);
-                sigaddset(&one, nSignal);
-                struct timespec none = {0, 0};
-                while (sigtimedwait(&one, nullptr, &none) < 0 && errno == EINTR)
-                {
-                }
-            }
-    }
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    errno = nError;
-    return (long)nWritten;
 }
 
 void WriteStandardError(const char *pData, size_t nBytes)
