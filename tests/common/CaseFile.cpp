@@ -409,6 +409,8 @@ std::vector<FileCase> ReadCaseFile(const std::string &sPath)
         }
         else if (line.sWord == "windows" && line.sRest == "no")
             c.bWindows = false;
+        else if (line.sWord == "linux" && line.sRest == "no")
+            c.bLinux = false;
         else
             throw std::runtime_error(line.sWhere + ": unknown line: " + line.sWord + " " +
                                      line.sRest);

@@ -36,6 +36,7 @@ struct FileCase
     std::vector<StderrLine> aErr; /* the boxes and other lines, in order */
     int nRuns = 1;                /* each run must end as the case says */
     bool bWindows = true;         /* false: "windows no" */
+    bool bLinux = true;           /* false: "linux no", a case of Windows alone */
     bool bCheckCalls = true;
     std::vector<ExpectedCall> asCalls;
 };

@@ -127,6 +127,8 @@ std::vector<FileCase> CasesToRun()
     std::vector<FileCase> aCases;
     for (const FileCase &c : ReadCaseFolder(g_szCasesDir, ZORVAN_CASES_LABELS))
     {
+        if (!c.bLinux)
+            continue;
 #ifdef ZORVAN_CASES_TRACED
         if (c.sDriver != "simulated" && c.sDriver != "maker")
             continue;
