@@ -99,22 +99,10 @@ Output OpenOutput(const char *szPath, std::string *psReason)
    refused write shows as an error. */
 bool WriteOutput(Output out, const std::string &sText, std::string *psReason)
 {
-    const char *pData = sText.data();
-    size_t nLeft = sText.size();
-    while (nLeft > 0)
-    {
-        long nWritten = WriteHoldingSignals((int)out, pData, nLeft);
-        if (nWritten < 0 && errno == EINTR)
-            continue;
-        if (nWritten <= 0)
-        {
-            *psReason = nWritten < 0 ? strerror(errno) : "nothing written";
-            return false;
-        }
-        pData += nWritten;
-        nLeft -= (size_t)nWritten;
-    }
-    return true;
+    if (WriteHoldingSignals((int)out, sText.data(), sText.size()))
+        return true;
+    *psReason = strerror(errno);
+    return false;
 }
 
 void CloseOutput(Output out)

@@ -249,25 +249,6 @@ int ReadStateFile(const StateFolder &folder, const std::string &sName, std::stri
     return 1;
 }
 
-static bool WriteAll(int fd, const std::string &sText)
-{
-    size_t nDone = 0;
-    while (nDone < sText.size())
-    {
-        long nWritten = WriteHoldingSignals(fd, sText.data() + nDone, sText.size() - nDone);
-        if (nWritten < 0 && errno == EINTR)
-            continue;
-        if (nWritten <= 0)
-        {
-            if (nWritten == 0)
-                errno = ENOSPC;
-            return false;
-        }
-        nDone += (size_t)nWritten;
-    }
-    return true;
-}
-
 bool ReplaceStateFile(const StateFolder &folder, const std::string &sName,
                       const std::string &sTempName, const std::string &sText, bool bDieBeforeRename,
                       std::string *psWhy)
@@ -279,7 +260,7 @@ bool ReplaceStateFile(const StateFolder &folder, const std::string &sName,
         *psWhy = "cannot create " + sTempName + ": " + OpenFailure(sKind, errno);
         return false;
     }
-    bool bWritten = WriteAll(fd, sText);
+    bool bWritten = WriteHoldingSignals(fd, sText.data(), sText.size());
     int nError = errno;
     if (close(fd) != 0 && bWritten)
     {

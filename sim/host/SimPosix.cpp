@@ -77,22 +77,10 @@ TraceFile OpenTraceFile(const char *szPath, std::string *psReason)
 
 bool WriteTraceFile(TraceFile file, const char *pData, size_t nBytes, std::string *psReason)
 {
-    while (nBytes > 0)
-    {
-        long nWritten = WriteHoldingSignals((int)file, pData, nBytes);
-        if (nWritten < 0 && errno == EINTR)
-            continue;
-        if (nWritten <= 0)
-        {
-            *psReason = nWritten < 0 ? strerror(errno) : "nothing written";
-            return false;
-        }
-        /* Only a pipe, a signal or a full disk take part of a line; the
-           rest follows at once. */
-        pData += nWritten;
-        nBytes -= (size_t)nWritten;
-    }
-    return true;
+    if (WriteHoldingSignals((int)file, pData, nBytes))
+        return true;
+    *psReason = strerror(errno);
+    return false;
 }
 
 void CloseTraceFile(TraceFile file)
@@ -113,16 +101,7 @@ int AboveStandardStreams(int fd)
 
 void WriteStandardError(const char *pData, size_t nBytes)
 {
-    while (nBytes > 0)
-    {
-        long nWritten = WriteHoldingSignals(2, pData, nBytes);
-        if (nWritten < 0 && errno == EINTR)
-            continue;
-        if (nWritten <= 0)
-            return;
-        pData += nWritten;
-        nBytes -= (size_t)nWritten;
-    }
+    WriteHoldingSignals(2, pData, nBytes);
 }
 
 const char *FileKind(mode_t nMode)

@@ -12,7 +12,8 @@
 
 #include <initializer_list>
 
-long WriteHoldingSignals(int fd, const void *pData, size_t nBytes)
+/* One write() with the signals held back. */
+static long WriteOnce(int fd, const void *pData, size_t nBytes)
 {
     sigset_t held, previous, before;
     sigemptyset(&held);
@@ -44,4 +45,26 @@ long WriteHoldingSignals(int fd, const void *pData, size_t nBytes)
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     errno = nError;
     return (long)nWritten;
+}
+
+bool WriteHoldingSignals(int fd, const void *pData, size_t nBytes)
+{
+    const char *pc = (const char *)pData;
+    while (nBytes > 0)
+    {
+        long nWritten = WriteOnce(fd, pc, nBytes);
+        if (nWritten < 0 && errno == EINTR)
+            continue;
+        if (nWritten <= 0)
+        {
+            if (nWritten == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        /* Only a pipe, a signal or a full disk take part of a line; the
+           rest follows at once. */
+        pc += nWritten;
+        nBytes -= (size_t)nWritten;
+    }
+    return true;
 }
