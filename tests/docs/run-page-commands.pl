@@ -27,12 +27,17 @@
 # LD_LIBRARY_PATH. The placeholders /path/to/that/folder,
 # /path/to/libZORVAN.so and /opt/maker/lib/libZORVAN.so name the stand-in.
 #
+# The maker's configuration files that a real board's commands load from
+# the current folder are played by the samples, copied there.
+#
 # Judged: a console block's command must print what follows it ("..."
 # stands for any lines), "echo $?" the exit code of the command before; a
 # simulated board's command of an sh block or a code span must end with
 # 0; a real board's command, run against a stand-in that is not the board
-# the page means, must be taken as written: not refused (1), found and
-# started (not 126 or 127) and ended within 120 seconds. No run reaches a
+# the page means, must be taken as written: found and started (not 126 or
+# 127), not refused (1 for the program and its launchers, 2 for the
+# comparison, whose 1 says that two runs part) and ended within 120
+# seconds. No run reaches a
 # ZORVAN library that the project did not build: the loader is asked
 # first which one the program would take.
 use strict;
@@ -147,6 +152,9 @@ my $szRuntime = "$szWork/run/user/1000";
 make_path($szRoot, $szHome, $szRuntime);
 chmod 0700, $szRuntime;
 symlink($szBuild, $bHasSim ? "$szRoot/build" : "$szRoot/build-maker") or die "symlink: $!\n";
+for my $szSample (glob("$szSource/sim/samples/*")) {
+    system('cp', $szSample, $szRoot) == 0 or die "$0: cannot copy $szSample\n";
+}
 my $szInstalled = "$szHome/zorvan";
 system("\"$szCmake\" --install \"$szBuild\" --prefix \"$szInstalled\" >\"$szWork/install.log\" 2>&1") == 0
   or die "$0: cmake --install failed: " . `cat "$szWork/install.log"`;
@@ -322,7 +330,8 @@ for (my $n = 0; $n < @aRecords; ++$n) {
             Fail($nLine, $szCommand, "exit $nExit; the page shows: " . join(' | ', @aWant), $szOut);
         }
     } elsif ($szHow eq 'stand-in') {
-        if ($nExit == 1 || $nExit == 126 || $nExit == 127) {
+        my $nRefused = $szCommand =~ /ZorvanExampleC-compared|ZorvanTraceCompare/ ? 2 : 1;
+        if ($nExit == $nRefused || $nExit == 126 || $nExit == 127) {
             Fail($nLine, $szCommand, "against the stand-in: exit $nExit, not taken as written", $szOut);
         } else {
             Say('stand-in', $nLine, $szCommand, "exit $nExit");

@@ -104,10 +104,13 @@ TEST(TraceCompare, ReportsWhereTheTwoPart)
     EXPECT_NE(std::string::npos, sReport.find("board:            board.txt, 3 calls\n"));
     EXPECT_NE(std::string::npos, sReport.find("simulated board:  simulated.txt, 5 calls\n"));
     EXPECT_NE(std::string::npos,
-              sReport.find("The two part at call 4:\n"
-                           "     4  board:      (no more calls)\n"
-                           "        simulated:  ZorvanLoadStatus(nHandle=H) -> nStatus=0\n"
-                           "     5  simulated:  ZorvanLoadStatus(nHandle=H) -> nStatus=0\n"))
+              sReport.find(
+                  "The two part at call 4:\n"
+                  "     3  board:      ZorvanLoadStatus(nHandle=H) -> *pnPercent=100, nStatus=0\n"
+                  "        simulated:  ZorvanLoadStatus(nHandle=H) -> *pnPercent=0, nStatus=0\n"
+                  "     4  board:      (no more calls)\n"
+                  "        simulated:  ZorvanLoadStatus(nHandle=H) -> *pnPercent=0, nStatus=0\n"
+                  "     5  simulated:  ZorvanLoadStatus(nHandle=H) -> *pnPercent=33, nStatus=0\n"))
         << sReport;
     EXPECT_EQ(std::string::npos, sReport.find("The same")) << sReport;
 }
@@ -141,7 +144,7 @@ TEST(TraceCompare, AnInputThatDiffersPartsTheTwoAndAStatusThatDiffersIsShown)
     EXPECT_NE(
         std::string::npos,
         sReport.find("     3  board:      ZorvanGetErrorString(nError=-1003, szError=<buffer>, "
-                     "nSize=128) -> nStatus=0\n"
+                     "nSize=128) -> szError=\"bad\", nStatus=0\n"
                      "        simulated:  (no more calls)\n"))
         << sReport;
 

@@ -66,7 +66,8 @@ has load "== the same on a simulated QT720 at slot 7"
 has load "FPGA Loading in progress, 100 Percent Complete"
 has load "The two part at call 4:"
 has load "     4  board:      (no more calls)"
-has load "        simulated:  ZorvanLoadStatus(nHandle=H) -> nStatus=0"
+has load "     3  board:      ZorvanLoadStatus(nHandle=H) -> *pnPercent=100, nStatus=0"
+has load "        simulated:  ZorvanLoadStatus(nHandle=H) -> *pnPercent=0, nStatus=0"
 grep -q '^ZorvanLoadStatus(nHandle=-2) -> \*pnPercent=100, nStatus=0 \[at ' \
   "$work/load/ZORVAN-compare-board.txt" || fail "LOAD_VOLATILE: the board's trace is not kept"
 [ "$(grep -c '^ZorvanLoadStatus(nHandle=1) ' "$work/load/ZORVAN-compare-simulated.txt")" -eq 5 ] ||

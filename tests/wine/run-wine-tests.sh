@@ -691,7 +691,7 @@ check_zip()
     for szFile in ZorvanExampleC.exe README.md docs/man/ZorvanExampleC.1 ZorvanExampleC.txt "$DEF" \
         samples/ZORVANExample-Tutorial.svf simulated/ZorvanExampleC.exe simulated/ZORVAN.dll \
         simulated/ZorvanSimChassis.exe simulated/ZorvanSimChassis.txt traced/ZorvanExampleC.exe \
-        traced/ZORVAN.dll; do
+        traced/ZORVAN.dll traced/ZorvanTraceCompare.exe; do
         [ -f "$szTop/$szFile" ] || aProblems+=("no $szFile")
     done
     [ -z "$(find "$szTop" -maxdepth 1 -iname 'zorvan.dll')" ] ||
@@ -779,6 +779,30 @@ check_traced()
             grep -q '^Callback(nArg1=.*) -> thread=[0-9]* \[at ' "$szTraced/trace.txt" ||
             aProblems+=("trace: $(head -c 2000 "$szTraced/trace.txt" 2>/dev/null)")
         verdict "$szName 7 INTERRUPT through the tracing library over the maker's DLL found on the search path" \
+            "${aProblems[@]}"
+    fi
+
+    # The comparison as the Windows page shows it, from the zip's folder:
+    # the board's run through traced\ (the stand-in on the search path),
+    # the same command line on a simulated QT720 at the slot, and
+    # traced\ZorvanTraceCompare.exe over the two traces.
+    if [ -n "$MAKER_DIR" ]; then
+        aProblems=()
+        local szTop nCompared
+        szTop=$(dirname "$szTraced")
+        rm -f "$szTop/board.txt" "$szTop/simulated.txt"
+        ZORVAN_TRACE_FILE=board.txt WINEPATH=$(winepath_of "$WORK_DIR/zip/maker") \
+            run_exe "$szTop" 'traced\ZorvanExampleC.exe' 7 DMA_READ 4096 ||
+            aProblems+=("the board's run: exit code $?, $(cat "$szTop/stderr.txt")")
+        ZORVAN_SIM_BOARDS=7=QT720 ZORVAN_SIM_STATE=none ZORVAN_SIM_TRACE=simulated.txt \
+            run_exe "$szTop" 'simulated\ZorvanExampleC.exe' 7 DMA_READ 4096 ||
+            aProblems+=("the simulated run: exit code $?, $(cat "$szTop/stderr.txt")")
+        run_exe "$szTop" 'traced\ZorvanTraceCompare.exe' board.txt simulated.txt
+        nCompared=$?
+        [ "$nCompared" = 0 ] && grep -q '^The same 12 calls in the same order\.' "$szTop/stdout.bin" &&
+            grep -q '^ *1  ZorvanInitialize(nSlot=7)' "$szTop/stdout.bin" ||
+            aProblems+=("ZorvanTraceCompare.exe: exit code $nCompared, $(head -c 2000 "$szTop/stdout.bin" "$szTop/stderr.txt")")
+        verdict "$szName ZorvanTraceCompare.exe puts a run over the maker's DLL beside the simulated board's" \
             "${aProblems[@]}"
     fi
 

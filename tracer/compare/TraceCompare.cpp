@@ -67,7 +67,7 @@ static std::string WithoutSuffix(const std::string &sLine)
 
 TracedCall CallOfLine(const std::string &sRaw)
 {
-    TracedCall call{0, WithoutSuffix(sRaw), ""};
+    TracedCall call{0, WithoutSuffix(sRaw), "", ""};
     const std::string &sLine = call.sCall;
     size_t nOpen = sLine.find('(');
     if (nOpen == std::string::npos || nOpen == 0)
@@ -94,16 +94,18 @@ TracedCall CallOfLine(const std::string &sRaw)
     }
     sCall += ")";
 
-    std::string sStatus;
+    std::string sStatus, sAnswer;
     if (sLine.compare(nClose + 1, 4, " -> ") == 0)
     {
-        std::vector<std::string> vOutputs = SplitItems(sLine.substr(nClose + 5));
+        sAnswer = sLine.substr(nClose + 5);
+        std::vector<std::string> vOutputs = SplitItems(sAnswer);
         if (!vOutputs.empty() && (vOutputs.back().rfind("nStatus=", 0) == 0 ||
                                   vOutputs.back().rfind("pnStatus=", 0) == 0))
             sStatus = vOutputs.back();
     }
     call.sCall = sCall;
     call.sStatus = sStatus;
+    call.sAnswer = sAnswer;
     return call;
 }
 
@@ -165,7 +167,7 @@ static void ShowSide(std::ostringstream &out, bool bFirst, size_t n, const char 
 {
     out << (bFirst ? Number(n + 1) : std::string(8, ' ')) << szSide;
     if (n < vCalls.size())
-        out << vCalls[n].sCall << (vCalls[n].sStatus.empty() ? "" : " -> ") << vCalls[n].sStatus
+        out << vCalls[n].sCall << (vCalls[n].sAnswer.empty() ? "" : " -> ") << vCalls[n].sAnswer
             << "\n";
     else
         out << "(no more calls)\n";
@@ -199,6 +201,12 @@ std::string CompareReport(const std::string &sBoardName, const std::vector<Trace
     }
 
     out << "The two part at call " << nSame + 1 << ":\n";
+    /* What each side answered just before often tells why. */
+    if (nSame > 0)
+    {
+        ShowSide(out, true, nSame - 1, "board:      ", vBoard);
+        ShowSide(out, false, nSame - 1, "simulated:  ", vSimulated);
+    }
     size_t nLongest = std::max(vBoard.size(), vSimulated.size());
     size_t nShownTo = std::min(nLongest, nSame + SHOWN_AFTER_PARTING);
     for (size_t n = nSame; n < nShownTo; ++n)

@@ -22,6 +22,7 @@ struct TracedCall
     int nLine;           /* line number in its file */
     std::string sCall;   /* function and inputs, handles written as H */
     std::string sStatus; /* "nStatus=S", "pnStatus=NULL", or empty */
+    std::string sAnswer; /* what follows the arrow: out-values and status */
 };
 
 /* The calls of a trace text, in order. */
@@ -36,7 +37,8 @@ TracedCall CallOfLine(const std::string &sLine);
 size_t SameCalls(const std::vector<TracedCall> &vBoard, const std::vector<TracedCall> &vSimulated);
 
 /* The report: the calls both traces share (the first and last few of a
-   long run), where they part, and a few calls of each side from there. */
+   long run), where they part with what each side answered to the call
+   before, and a few calls of each side from there. */
 std::string CompareReport(const std::string &sBoardName, const std::vector<TracedCall> &vBoard,
                           const std::string &sSimulatedName,
                           const std::vector<TracedCall> &vSimulated);
