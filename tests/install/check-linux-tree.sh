@@ -155,12 +155,9 @@ printf "Board Summary: Stand-in maker's driver, board type 3, handle -2.\nFPGA D
 [ "$rc" -eq 0 ] && cmp -s "$work/standin.expected" "$work/standin.out" ||
   fail "the program with the stand-in: exit $rc, $(cat "$work/standin.out" "$work/standin.err")"
 
-# The examples of the manual page $1, one command a line: in the EXAMPLES
-# section, the bold line after a .TP tag or inside .nf ... .fi.
+# The examples of the manual page $1, one command a line.
 man_examples() {
-  awk '/^\.SH/ { inside = ($0 ~ /^\.SH EXAMPLES/) } inside && /^\.nf/ { fill = 1 } inside && /^\.fi/ { fill = 0 }
-       inside && /^\.B / && (tag || fill) { line = substr($0, 4); gsub(/\\-/, "-", line); gsub(/\\&/, "", line); print line }
-       { tag = ($0 ~ /^\.TP/) }' "$1"
+  awk -f "$here/../common/man-examples.awk" "$1"
 }
 # Runs every example of the installed pages, in the samples folder with
 # bin/ first on PATH: the program's against the stand-in, the simulated

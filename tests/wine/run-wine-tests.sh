@@ -663,6 +663,52 @@ expect_no_driver()
     [ ! -s "$szDir/stdout.bin" ] || aProblems+=("it wrote to standard output")
 }
 
+# check_zip_page_examples TOP NAME: every example of the zip's text pages
+# runs as written from the zip's folder TOP, each page's on a chassis of
+# its own: those of the simulated\ folder's programs against the
+# simulated board, the others with the stand-in for the maker's DLL on the
+# search path (when it was built). The examples are read from the zip's
+# sections of the pages (packaging/zip-pages/), as their text was made.
+check_zip_page_examples()
+{
+    local szTop=$1 szName=$2 szPage szLine nExamples=0 nExit
+    local aProblems=() aWords=()
+    for szPage in "$SRC_DIR"/packaging/zip-pages/*.1; do
+        local szChassis="$WORK_DIR/zip-examples/$(basename "$szPage" .1)"
+        mkdir -p "$szChassis"
+        while read -r szLine; do
+            [ -n "$szLine" ] || continue
+            read -r -a aWords <<<"$szLine"
+            nExamples=$((nExamples + 1))
+            if [[ ${aWords[0]} != simulated* ]]; then
+                if [ -z "$MAKER_DIR" ]; then
+                    echo "SKIP  $szName: the example \"$szLine\" needs the stand-in for the maker's DLL"
+                    continue
+                fi
+                mkdir -p "$WORK_DIR/zip/maker" && cp "$MAKER_DIR/ZORVAN.dll" "$WORK_DIR/zip/maker/"
+                WINEPATH=$(winepath_of "$WORK_DIR/zip/maker") run_exe "$szTop" "${aWords[@]}"
+            else
+                ZORVAN_SIM_STATE=$(winepath_of "$szChassis") ZORVAN_SIM_LOAD_VOLATILE_MS=0 \
+                    ZORVAN_SIM_LOAD_EEPROM_MS=0 run_exe "$szTop" "${aWords[@]}"
+            fi
+            nExit=$?
+            [ "$nExit" = 0 ] ||
+                aProblems+=("\"$szLine\" ($(basename "$szPage")): exit code $nExit, $(head -c 400 "$szTop/stdout.bin" "$szTop/stderr.txt")")
+        done < <(awk -f "$SRC_DIR/tests/common/man-examples.awk" "$szPage")
+        # The chassis page's example ends with the summary of a board that
+        # started from the EEPROM the example loaded.
+        if [ "$(basename "$szPage")" = ZorvanSimChassis.1 ]; then
+            grep -q 'FPGA configuration "ZORVANExample-Tutorial.svf", EEPROM "ZORVANExample-Tutorial.svf"' \
+                "$szTop/stdout.bin" || aProblems+=("the chassis page's example ends with $(cat "$szTop/stdout.bin")")
+        fi
+    done
+    [ "$nExamples" -ge 4 ] || aProblems+=("only $nExamples examples in the zip's pages")
+    grep -q 'simulated\\ZorvanExampleC.exe 7 SUM' "$szTop/ZorvanExampleC.txt" &&
+        ! grep -q 'ZorvanExampleC-simulated 7 SUM' "$szTop/ZorvanExampleC.txt" ||
+        aProblems+=("ZorvanExampleC.txt does not show the zip's examples")
+    verdict "$szName: the $nExamples examples of the zip's text pages run from its folder" "${aProblems[@]}"
+}
+
 # The zip that cpack makes is the folder a user copies to Windows. Its
 # program carries no ZORVAN.dll: it runs with the maker's DLL wherever
 # Windows finds it (here: a folder on the search path) but never in the
@@ -716,6 +762,8 @@ check_zip()
     expect_no_driver "$szTop/simulated" '..\ZorvanExampleC.exe' 7 SUM
     verdict "$szName: without a maker's ZORVAN.dll the program says so and ends with 127, also run from simulated\\" \
         "${aProblems[@]}"
+
+    check_zip_page_examples "$szTop" "$szName"
 
     if [ -z "$MAKER_DIR" ]; then
         echo "SKIP  $szName: the program with a maker's DLL (no stand-in sources)"
