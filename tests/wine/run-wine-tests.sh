@@ -704,7 +704,7 @@ check_zip_page_examples()
     done
     [ "$nExamples" -ge 4 ] || aProblems+=("only $nExamples examples in the zip's pages")
     grep -q 'simulated\\ZorvanExampleC.exe 7 SUM' "$szTop/ZorvanExampleC.txt" &&
-        ! grep -q 'ZorvanExampleC-simulated 7 SUM' "$szTop/ZorvanExampleC.txt" ||
+        ! grep -q -e 'ZorvanExampleC-simulated' -e 'share/ZorvanExampleC' "$szTop/ZorvanExampleC.txt" ||
         aProblems+=("ZorvanExampleC.txt does not show the zip's examples")
     verdict "$szName: the $nExamples examples of the zip's text pages run from its folder" "${aProblems[@]}"
 }
