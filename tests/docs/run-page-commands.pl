@@ -205,6 +205,8 @@ sub Classify
         return ('skip', 'not one of the project\'s programs');
     }
     my ($szProgram) = $szWord =~ /([^\/]+)$/;
+    return ('skip', 'a tree without the simulated board has nothing to compare with')
+      if $szProgram eq 'ZorvanExampleC-compared' && !$bHasSim;
     my $bSimProgram = $szProgram =~ /^(ZorvanExampleC-simulated|ZorvanSimChassis)$/;
     if ($szWord =~ /^build\//) {
         return ('skip', 'the build against the maker\'s library has no simulated board in build/')
@@ -281,6 +283,7 @@ sub Run
 
 my @aRecords = PageCommands($szPage);
 my ($nRan, $nStandIn, $nSkipped, $nFailed) = (0, 0, 0, 0);
+my $bSkipped = 0;
 sub Say
 {
     my ($szVerdict, $nLine, $szCommand, $szWhat) = @_;
@@ -312,6 +315,8 @@ for (my $n = 0; $n < @aRecords; ++$n) {
         }
     }
     my ($szHow, $szReason) = Classify($szKind, $szCommand);
+    ($szHow, $szReason) = ('skip', 'the exit code of a command not run') if $szCommand =~ /^echo \$\?$/ && $bSkipped;
+    $bSkipped = $szHow eq 'skip';
     if ($szHow eq 'skip') {
         Say('not run', $nLine, $szCommand, $szReason);
         ++$nSkipped;
