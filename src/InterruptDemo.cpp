@@ -135,7 +135,7 @@ static void WaitForEvents(short nHandle, short *pnStatus, FIRST_FAILURE *pFailur
 static void ReportShortfall(int32_t nCount, int32_t nTarget, const FIRST_FAILURE &failure)
 {
     /* Room for the words and numbers around the driver's text. */
-    char szText[DRIVER_TEXT_SHOWN_SIZE + 128];
+    char szText[DRIVER_TEXT_SHOWN_SIZE + 160];
     if (failure.nStatus == 0)
     {
         snprintf(szText, sizeof szText, "INTERRUPT counted %d of %d events.", (int)nCount,
