@@ -1,8 +1,8 @@
 /*
  * Platform.h - what the program needs of the operating system: the
  * Windows user interface (beep, modal message box, pause) and how a box
- * shows a text from outside, opening the board, the DMA buffers' pages, standard output and the
- * process exit code.
+ * shows a text from outside, opening the board, the DMA buffers' pages,
+ * standard output and the process exit code.
  *
  * On Windows the user interface is the real MessageBeep, MessageBoxA and
  * Sleep. On other systems WinUiStandIn.cpp puts a terminal stand-in of the
