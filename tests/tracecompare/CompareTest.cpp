@@ -152,6 +152,18 @@ TEST(TraceCompare, AnInputThatDiffersPartsTheTwoAndAStatusThatDiffersIsShown)
     EXPECT_EQ(1u, SameCalls(vBoard, vSimulated));
 }
 
+TEST(TraceCompare, ControlBytesOfATraceReachTheReportEscaped)
+{
+    std::vector<TracedCall> vBoard =
+        ReadTracedCalls("Zorvan\x1b]0;title\x07Initialize(nSlot=7) -> nStatus=0\n");
+    std::string sReport = CompareReport("b\x1b[2J", vBoard, "s", {});
+    EXPECT_EQ(std::string::npos, sReport.find('\x1b')) << sReport;
+    EXPECT_EQ(std::string::npos, sReport.find('\x07')) << sReport;
+    EXPECT_NE(std::string::npos, sReport.find("board:            b\\x1B[2J, 1 call\n")) << sReport;
+    EXPECT_NE(std::string::npos, sReport.find("Zorvan\\x1B]0;title\\x07Initialize(nSlot=7)"))
+        << sReport;
+}
+
 TEST(TraceCompare, ALongCommonRunShowsItsStartAndItsEnd)
 {
     std::string sBoard, sSimulated;

@@ -4,6 +4,8 @@
  */
 #include "TraceCompare.h"
 
+#include "Escape.h"
+
 #include <ctype.h>
 #include <stdio.h>
 
@@ -139,6 +141,13 @@ size_t SameCalls(const std::vector<TracedCall> &vBoard, const std::vector<Traced
     return n;
 }
 
+/* A trace is a file from outside: what it holds reaches the terminal
+   with its control bytes escaped. */
+static std::string Shown(const std::string &sText)
+{
+    return EscapedText(sText, ESCAPE_LINE | ESCAPE_PART);
+}
+
 static std::string Number(size_t n)
 {
     char sz[32];
@@ -155,10 +164,10 @@ static std::string Calls(size_t n)
 static void ShowShared(std::ostringstream &out, size_t n, const TracedCall &board,
                        const TracedCall &simulated)
 {
-    out << Number(n + 1) << board.sCall;
+    out << Number(n + 1) << Shown(board.sCall);
     if (board.sStatus != simulated.sStatus)
-        out << "   status: board " << (board.sStatus.empty() ? "none" : board.sStatus)
-            << ", simulated " << (simulated.sStatus.empty() ? "none" : simulated.sStatus);
+        out << "   status: board " << (board.sStatus.empty() ? "none" : Shown(board.sStatus))
+            << ", simulated " << (simulated.sStatus.empty() ? "none" : Shown(simulated.sStatus));
     out << "\n";
 }
 
@@ -167,8 +176,8 @@ static void ShowSide(std::ostringstream &out, bool bFirst, size_t n, const char 
 {
     out << (bFirst ? Number(n + 1) : std::string(8, ' ')) << szSide;
     if (n < vCalls.size())
-        out << vCalls[n].sCall << (vCalls[n].sAnswer.empty() ? "" : " -> ") << vCalls[n].sAnswer
-            << "\n";
+        out << Shown(vCalls[n].sCall) << (vCalls[n].sAnswer.empty() ? "" : " -> ")
+            << Shown(vCalls[n].sAnswer) << "\n";
     else
         out << "(no more calls)\n";
 }
@@ -180,8 +189,8 @@ std::string CompareReport(const std::string &sBoardName, const std::vector<Trace
     std::ostringstream out;
     size_t nSame = SameCalls(vBoard, vSimulated);
     bool bParted = nSame < vBoard.size() || nSame < vSimulated.size();
-    out << "board:            " << sBoardName << ", " << Calls(vBoard.size()) << "\n"
-        << "simulated board:  " << sSimulatedName << ", " << Calls(vSimulated.size()) << "\n"
+    out << "board:            " << Shown(sBoardName) << ", " << Calls(vBoard.size()) << "\n"
+        << "simulated board:  " << Shown(sSimulatedName) << ", " << Calls(vSimulated.size()) << "\n"
         << "compared by function and inputs, handles as H:\n";
 
     for (size_t n = 0; n < nSame; ++n)

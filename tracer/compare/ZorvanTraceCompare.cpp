@@ -17,6 +17,7 @@
 #include <sstream>
 #include <string>
 
+#include "Escape.h"
 #include "TraceCompare.h"
 
 static const int EXIT_SAME = 0;
@@ -59,8 +60,8 @@ int main(int argc, char **argv)
     {
         if (!ReadWhole(argv[n], n == 1 ? &sBoard : &sSimulated))
         {
-            fprintf(stderr, "ZorvanTraceCompare: cannot read the trace \"%s\": %s\n", argv[n],
-                    strerror(errno));
+            fprintf(stderr, "ZorvanTraceCompare: cannot read the trace \"%s\": %s\n",
+                    EscapedText(argv[n], ESCAPE_LINE | ESCAPE_PART).c_str(), strerror(errno));
             return EXIT_TROUBLE;
         }
     }
