@@ -127,6 +127,21 @@ struct Line
     std::string sWhere;
 };
 
+/* The number of an "exit", "runs" or "repeat" line: decimal digits alone,
+   from nLowest to nHighest. */
+int NumberOf(const Line &line, int nLowest, int nHighest)
+{
+    const std::string &sText = line.sRest;
+    bool bDigits = !sText.empty() && sText.size() <= 9 &&
+                   std::all_of(sText.begin(), sText.end(),
+                               [](char c) { return isdigit((unsigned char)c) != 0; });
+    if (!bDigits || std::stoi(sText) < nLowest || std::stoi(sText) > nHighest)
+        throw std::runtime_error(line.sWhere + ": " + line.sWord + " needs a number from " +
+                                 std::to_string(nLowest) + " to " + std::to_string(nHighest) +
+                                 ": " + sText);
+    return std::stoi(sText);
+}
+
 /* The file's statements, comments and empty lines left out. */
 std::vector<Line> StatementsOf(const std::string &sPath)
 {
@@ -359,13 +374,9 @@ std::vector<FileCase> ReadCaseFile(const std::string &sPath)
         else if (line.sWord == "stdout")
             c.stdoutTo = OneOf(STDOUT_WORDS, line.sRest, line.sWhere);
         else if (line.sWord == "exit")
-            c.nExitCode = std::stoi(line.sRest);
+            c.nExitCode = NumberOf(line, 0, 255);
         else if (line.sWord == "runs")
-        {
-            c.nRuns = std::stoi(line.sRest);
-            if (c.nRuns < 1)
-                throw std::runtime_error(line.sWhere + ": runs needs 1 or more");
-        }
+            c.nRuns = NumberOf(line, 1, 10000);
         else if (line.sWord == "signal")
             c.nSignal = OneOf(SIGNAL_WORDS, line.sRest, line.sWhere);
         else if (line.sWord == "box")
@@ -395,9 +406,7 @@ std::vector<FileCase> ReadCaseFile(const std::string &sPath)
             Expect(c, line, 0);
         else if (line.sWord == "repeat")
         {
-            nRepeat = std::stoi(line.sRest);
-            if (nRepeat < 1)
-                throw std::runtime_error(line.sWhere + ": repeat needs 1 or more");
+            nRepeat = NumberOf(line, 1, 10000);
             aRepeated.clear();
         }
         else if (line.sWord == "done")
