@@ -28,7 +28,8 @@
 # /path/to/libZORVAN.so and /opt/maker/lib/libZORVAN.so name the stand-in.
 #
 # The maker's configuration files that a real board's commands load from
-# the current folder are played by the samples, copied there.
+# the current folder are played by the build's samples, copied there (a
+# build for the maker's library has none, and the stand-in reads no file).
 #
 # Judged: a console block's command must print what follows it ("..."
 # stands for any lines), "echo $?" the exit code of the command before; a
@@ -152,7 +153,7 @@ my $szRuntime = "$szWork/run/user/1000";
 make_path($szRoot, $szHome, $szRuntime);
 chmod 0700, $szRuntime;
 symlink($szBuild, $bHasSim ? "$szRoot/build" : "$szRoot/build-maker") or die "symlink: $!\n";
-for my $szSample (glob("$szSource/sim/samples/*")) {
+for my $szSample (glob("$szBuild/samples/*")) {
     system('cp', $szSample, $szRoot) == 0 or die "$0: cannot copy $szSample\n";
 }
 my $szInstalled = "$szHome/zorvan";
