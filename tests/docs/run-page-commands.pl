@@ -31,8 +31,9 @@
 # the current folder are played by the build's samples, copied there (a
 # build for the maker's library has none, and the stand-in reads no file).
 #
-# Judged: a console block's command must print what follows it ("..."
-# stands for any lines), "echo $?" the exit code of the command before; a
+# Judged: a console block's command must print what follows it (a line
+# "..." stands for any lines, "..." within a line for any text), "echo $?"
+# the exit code of the command before; a
 # simulated board's command of an sh block or a code span must end with
 # 0; a real board's command, run against a stand-in that is not the board
 # the page means, must be taken as written: found and started (not 126 or
@@ -227,18 +228,33 @@ sub Classify
     return ('stand-in', undef);
 }
 
-# Output lines as the page shows them: CR LF read as LF, the scratch part
-# of folder names left out.
+# Output lines as the page shows them: CR LF read as LF, the build's own
+# folder read as build/ (or build-maker/) of the folder the commands run
+# in, and the scratch part of folder names left out.
+my $szBuildReal = abs_path($szBuild);
+my $szBuildShown = $bHasSim ? "$szRoot/build" : "$szRoot/build-maker";
 sub Shown
 {
     my ($szFile) = @_;
     open(my $hFile, '<', $szFile) or return ();
-    my @aLines = map { s/\r?\n$//r =~ s/\r$//r =~ s/\Q$szWork\E//gr } <$hFile>;
+    my @aLines = map { s/\r?\n$//r =~ s/\r$//r =~ s/\Q$szBuildReal\E/$szBuildShown/gr =~ s/\Q$szWork\E//gr }
+      <$hFile>;
     close $hFile;
     return @aLines;
 }
 
-# Whether the lines match the expected ones, "..." standing for any lines.
+# Whether a line is the one the page shows, where "..." within it stands
+# for any text (an elided folder).
+sub LineMatches
+{
+    my ($szGot, $szWant) = @_;
+    return $szGot eq $szWant if index($szWant, '...') < 0;
+    my $szPattern = join('.*', map { quotemeta } split(/\.\.\./, $szWant, -1));
+    return $szGot =~ /^$szPattern$/;
+}
+
+# Whether the lines match the expected ones, a line "..." standing for
+# any lines.
 sub Matches
 {
     my ($raGot, $nGot, $raWant, $nWant) = @_;
@@ -249,7 +265,7 @@ sub Matches
         }
         return 0;
     }
-    return $nGot < @$raGot && $raGot->[$nGot] eq $raWant->[$nWant] &&
+    return $nGot < @$raGot && LineMatches($raGot->[$nGot], $raWant->[$nWant]) &&
       Matches($raGot, $nGot + 1, $raWant, $nWant + 1);
 }
 
