@@ -32,13 +32,21 @@ const char *const g_szCasesDir = ZORVAN_CASES_DIR;
 namespace
 {
 
+/* The harness's own failure: what failed, and the error it was told. */
+std::runtime_error SystemError(const char *szWhat)
+{
+    int nError = errno;
+    return std::runtime_error(std::string(szWhat) + ": " + strerror(nError) + " (errno " +
+                              std::to_string(nError) + ")");
+}
+
 struct Pipe
 {
     int afd[2] = {-1, -1};
     Pipe()
     {
         if (pipe2(afd, O_CLOEXEC) != 0)
-            throw std::runtime_error("pipe2 failed");
+            throw SystemError("pipe2 failed");
     }
     ~Pipe()
     {
@@ -169,17 +177,17 @@ RunResult RunCommand(const std::string &sPath, const std::vector<std::string> &a
         fdMaster = posix_openpt(O_RDWR | O_NOCTTY);
         if (fdMaster < 0 || fcntl(fdMaster, F_SETFD, FD_CLOEXEC) != 0 || grantpt(fdMaster) != 0 ||
             unlockpt(fdMaster) != 0 || ptsname(fdMaster) == nullptr)
-            throw std::runtime_error("no pseudo terminal");
+            throw SystemError("no pseudo terminal");
         sTerminal = ptsname(fdMaster);
         if (!options.sTerminalInput.empty() &&
             write(fdMaster, options.sTerminalInput.data(), options.sTerminalInput.size()) < 0)
-            throw std::runtime_error("cannot type on the pseudo terminal");
+            throw SystemError("cannot type on the pseudo terminal");
     }
 
     Pipe out, err;
     pid_t pid = fork();
     if (pid < 0)
-        throw std::runtime_error("fork failed");
+        throw SystemError("fork failed");
     if (pid == 0)
         StartChild(out.afd[1], err.afd[1], options, fdMaster >= 0 ? sTerminal.c_str() : nullptr,
                    apszArgv.data(), apszEnv.data());
@@ -260,7 +268,7 @@ TempDir::TempDir()
 {
     std::string sTemplate = (std::filesystem::temp_directory_path() / "zorvan-e2e-XXXXXX").string();
     if (mkdtemp(&sTemplate[0]) == nullptr)
-        throw std::runtime_error("mkdtemp failed");
+        throw SystemError("mkdtemp failed");
     m_sPath = sTemplate;
 }
 
