@@ -133,13 +133,13 @@ std::vector<std::string> CaseProblems(const FileCase &c, const FinishedRun &run,
     const RunResult &result = run.result;
     if (result.bTimedOut)
         asProblems.push_back("it did not end in time and was killed");
+    const std::string sEnd = result.nSignal != 0
+                                 ? "ended by signal " + std::to_string(result.nSignal)
+                                 : "exit code " + std::to_string(result.nExitCode);
     if (c.nSignal != 0 && result.nSignal != c.nSignal)
-        asProblems.push_back("ended by signal " + std::to_string(result.nSignal) +
-                             " (0: none), expected signal " + std::to_string(c.nSignal));
+        asProblems.push_back(sEnd + ", expected signal " + std::to_string(c.nSignal));
     else if (c.nSignal == 0 && (result.nSignal != 0 || result.nExitCode != c.nExitCode))
-        asProblems.push_back("exit code " + std::to_string(result.nExitCode) + ", signal " +
-                             std::to_string(result.nSignal) + ", expected exit code " +
-                             std::to_string(c.nExitCode));
+        asProblems.push_back(sEnd + ", expected exit code " + std::to_string(c.nExitCode));
 
     CompareStream("standard output", c.sOut, result.sOut, asProblems);
 

@@ -6,6 +6,7 @@
  */
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -61,7 +62,7 @@ TEST(CaseJudge, EndOutputAndCalls)
     run.asTrace.push_back("ZorvanClose(nHandle=1) -> nStatus=0");
     run.asTrace.push_back("FPGA Done (Status=0)");
     EXPECT_EQ(Problems(c, run, BOXES_ON_STDERR),
-              "exit code 0, signal 0, expected exit code 249\n"
+              "exit code 0, expected exit code 249\n"
               "standard output differs from byte 18 on: expected \"Board Summary: one\\r\\nFPGA "
               "Done (Status=0)\\r\\n\", got \"Board Summary: one\\nFPGA Done (Status=0)\\r\\n\"\n"
               "a trace line that is no driver call: FPGA Done (Status=0)\n"
@@ -74,6 +75,17 @@ TEST(CaseJudge, EndOutputAndCalls)
     run.asTrace.resize(1);
     EXPECT_EQ(Problems(c, run, BOXES_ON_STDERR),
               "the simulated board was called: " + run.asTrace[0] + "\n");
+
+    run.asTrace.clear();
+    c.nSignal = SIGPIPE;
+    EXPECT_EQ(Problems(c, run, BOXES_ON_STDERR),
+              "exit code 249, expected signal " + std::to_string(SIGPIPE) + "\n");
+    run.result.nExitCode = -1;
+    run.result.nSignal = SIGPIPE;
+    EXPECT_EQ(Problems(c, run, BOXES_ON_STDERR), "");
+    c.nSignal = 0;
+    EXPECT_EQ(Problems(c, run, BOXES_ON_STDERR),
+              "ended by signal " + std::to_string(SIGPIPE) + ", expected exit code 249\n");
 }
 
 /* Standard error as Wine leaves it: the relay lines of each box's beep
