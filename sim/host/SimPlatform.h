@@ -18,6 +18,10 @@
 
 namespace zsim
 {
+/* The bytes of memory a board of a model with qwModelBytes has: all of
+   them (BoardMemory.cpp); the fuzz build's boards are smaller, so that
+   every offset is in the fuzzer's reach and within its memory limit. */
+uint64_t BoardMemoryBytes(uint64_t qwModelBytes);
 /* Board memory of qwBytes (BoardMemory.cpp; the fuzz build takes it from
    the heap instead). Null when the host cannot reserve qwBytes. */
 void *AllocateBoardMemory(size_t qwBytes);

@@ -11,7 +11,7 @@
  */
 #include <string.h>
 
-#include "SimInternal.h"
+#include "SimModel.h"
 
 namespace zsim
 {

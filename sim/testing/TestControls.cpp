@@ -7,7 +7,9 @@
 
 #include <string.h>
 
-#include "SimInternal.h"
+#include "Settings.h"
+#include "SimModel.h"
+#include "Trace.h"
 
 namespace zsim
 {
@@ -126,7 +128,7 @@ static void ReadDelivery(TestControls &test)
                     szValue);
 }
 
-void ReadTestControls(SimState &st)
+void ReadTestControls()
 {
     TestControls test;
     test.vqwCalls.assign(FN_COUNT, 0);
@@ -149,12 +151,17 @@ void ReadTestControls(SimState &st)
         WarnControl("ignoring ZORVAN_SIM_CORRUPT_WORD=\"%s\": not a word index", szValue);
 
     szValue = GetControl("ZORVAN_SIM_STATE_DIE_BEFORE_RENAME");
-    st.store.bDieBeforeRename = szValue && !strcmp(szValue, "1");
+    test.bDieBeforeRename = szValue && !strcmp(szValue, "1");
 
     szValue = GetControl("ZORVAN_SIM_TRACE");
     if (szValue)
-        OpenTrace(st, szValue);
+        OpenTrace(szValue);
     Controls() = std::move(test);
+}
+
+bool DiesBeforeRename()
+{
+    return Controls().bDieBeforeRename;
 }
 
 bool InjectedFailure(int nFunction, short *pnStatus)
