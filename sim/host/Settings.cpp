@@ -3,9 +3,7 @@
  */
 #include "Settings.h"
 
-#include <errno.h>
 #include <stdlib.h>
-#include <string.h>
 
 #include "Escape.h"
 #include "Warnings.h"
@@ -36,36 +34,6 @@ std::vector<std::string> Split(const std::string &s, char cSeparator)
     }
 }
 
-/* Decimal, or hexadecimal with 0x; the whole text must be the number. */
-bool ParseInteger(const std::string &sText, long long llMin, long long llMax, long long *pllValue)
-{
-    std::string s = Trim(sText);
-    if (s.empty())
-        return false;
-    const char *sz = s.c_str();
-    bool bNegative = false;
-    if (*sz == '-' || *sz == '+')
-        bNegative = *sz++ == '-';
-    int nBase = 10;
-    if (sz[0] == '0' && (sz[1] == 'x' || sz[1] == 'X'))
-    {
-        nBase = 16;
-        sz += 2;
-    }
-    if (!*sz || !strchr(nBase == 16 ? "0123456789abcdefABCDEF" : "0123456789", *sz))
-        return false;
-    char *pEnd = nullptr;
-    errno = 0;
-    unsigned long long ullValue = strtoull(sz, &pEnd, nBase);
-    if (errno != 0 || *pEnd != '\0' || ullValue > (1ULL << 62))
-        return false;
-    long long llValue = bNegative ? -(long long)ullValue : (long long)ullValue;
-    if (llValue < llMin || llValue > llMax)
-        return false;
-    *pllValue = llValue;
-    return true;
-}
-
 const char *GetControl(const char *szName)
 {
     const char *szValue = getenv(szName);
@@ -75,11 +43,11 @@ const char *GetControl(const char *szName)
 void ReadMilliseconds(const char *szName, int *pnMs)
 {
     const char *szValue = GetControl(szName);
-    long long llValue;
+    int64_t nValue;
     if (!szValue)
         return;
-    if (ParseInteger(szValue, 0, 86400000, &llValue))
-        *pnMs = (int)llValue;
+    if (ParseInteger(szValue, 0, 86400000, &nValue) == NUMBER_OK)
+        *pnMs = (int)nValue;
     else
         WarnControl("ignoring %s=\"%s\": not a number of milliseconds from 0 to 86400000", szName,
                     szValue);

@@ -1,6 +1,7 @@
 /*
  * Settings.h - reading the ZORVAN_SIM_* variables: a value, its parts,
- * its numbers, and the words in which a slot is refused. A malformed value
+ * and the words in which a slot is refused; a number in a value is read
+ * as the program reads its own (ParseInteger, Numbers.h). A malformed value
  * is ignored with one warning line on stderr (Warnings.h); the board then
  * behaves as if it were unset.
  */
@@ -21,7 +22,6 @@ const char *GetControl(const char *szName);
 std::string Trim(const std::string &s);
 /* The parts of s between each cSeparator, each trimmed. */
 std::vector<std::string> Split(const std::string &s, char cSeparator);
-bool ParseInteger(const std::string &sText, long long llMin, long long llMax, long long *pllValue);
 /* A number of milliseconds from 0 to a day into *pnMs; a malformed value
    leaves it and warns. */
 void ReadMilliseconds(const char *szName, int *pnMs);
