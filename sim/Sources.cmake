@@ -29,6 +29,7 @@ set(ZORVAN_SIM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/exports/Exports.cpp
   ${CMAKE_CURRENT_LIST_DIR}/exports/TestHooks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/chassis/ChassisState.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/host/ConfigurationFile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/host/Settings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/host/Trace.cpp
   ${CMAKE_CURRENT_LIST_DIR}/host/Warnings.cpp
