@@ -13,6 +13,12 @@ if(NOT DEFINED ZORVAN_WARNINGS_AS_ERRORS AND DEFINED ENV{ZORVAN_WARNINGS_AS_ERRO
 endif()
 option(ZORVAN_WARNINGS_AS_ERRORS "Treat the compilers' warnings as errors" OFF)
 set(ZORVAN_WARNING_FLAGS -Wall -Wextra)
+# Clang's -Wall also asks for braces around the base class's part of an
+# aggregate, such as the name of a case table's row (tests/common's
+# NamedRow), which GCC's does not: the rows stay as they are written.
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang" OR CMAKE_C_COMPILER_ID MATCHES "Clang")
+  list(APPEND ZORVAN_WARNING_FLAGS -Wno-missing-braces)
+endif()
 if(ZORVAN_WARNINGS_AS_ERRORS)
   list(APPEND ZORVAN_WARNING_FLAGS -Werror)
 endif()
