@@ -5,6 +5,8 @@
 #ifndef ZORVAN_MESSAGES_H
 #define ZORVAN_MESSAGES_H
 
+#include <stddef.h>
+
 /* The program's exit codes and the end of the process. */
 #include "platform/Platform.h"
 
@@ -41,9 +43,10 @@ const int DRIVER_ROOM = 4096;
 const int DRIVER_TEXT_SHOWN_SIZE = 4 * DRIVER_TEXT_SIZE;
 
 /* The driver's text for the non-zero nStatus, as a box shows it, in
-   szShown (DRIVER_TEXT_SHOWN_SIZE bytes), always a terminated text that
-   says something. The query's own status is not nStatus. */
-void GetDriverText(short nStatus, char *szShown);
+   szShown (nShownSize bytes, DRIVER_TEXT_SHOWN_SIZE for the whole text),
+   always a terminated text that says something. The query's own status
+   is not nStatus. */
+void GetDriverText(short nStatus, char *szShown, size_t nShownSize);
 
 /* Returns when nStatus is 0. Otherwise shows the driver's text for it and
    "Aborting the program...", and ends the process with the status as exit

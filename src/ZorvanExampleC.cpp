@@ -264,7 +264,7 @@ int main(int argc, char *argv[])
             DmaWriteTest(nHandle, dwSize, &nBoardType, &dwData, &padwDataWr, &padwDataRd, &nStatus);
         break;
     case OP_SUM:
-        nResult = PrintBoardSummary(nHandle, szSummary, &nStatus);
+        nResult = PrintBoardSummary(nHandle, szSummary, SUMMARY_SIZE, &nStatus);
         break;
     }
 
