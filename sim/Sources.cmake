@@ -6,8 +6,8 @@
 #   host/     the host under it: memory, files, settings, trace, warnings
 #   testing/  what exists only for the tests: the controls and the hooks
 #   status/   the status codes and their generic texts
-# The trace line's formatting and the held-back write are shared with the
-# tracing library (tracer/).
+# The trace line's formatting, the trace file's open and the held-back
+# write are shared with the tracing library (tracer/).
 #   ZORVAN_SIM_SOURCES  the library's sources, the platform's files chosen,
 #                       but for its board memory
 #   ZORVAN_SIM_MEMORY   the board memory, the host's pages (the fuzz build
@@ -35,10 +35,12 @@ set(ZORVAN_SIM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/status/GenericText.cpp)
 if(WIN32)
   list(APPEND ZORVAN_SIM_SOURCES ${CMAKE_CURRENT_LIST_DIR}/chassis/StateWindows.cpp
-                                 ${CMAKE_CURRENT_LIST_DIR}/host/SimWindows.cpp)
+                                 ${CMAKE_CURRENT_LIST_DIR}/host/SimWindows.cpp
+                                 ${CMAKE_CURRENT_LIST_DIR}/../src/driver/HostFileWindows.cpp)
 else()
   list(APPEND ZORVAN_SIM_SOURCES ${CMAKE_CURRENT_LIST_DIR}/chassis/StatePosix.cpp
                                  ${CMAKE_CURRENT_LIST_DIR}/host/SimPosix.cpp
+                                 ${CMAKE_CURRENT_LIST_DIR}/../src/driver/HostFilePosix.cpp
                                  ${CMAKE_CURRENT_LIST_DIR}/../src/driver/HeldWritePosix.cpp)
 endif()
 set(ZORVAN_SIM_MEMORY ${CMAKE_CURRENT_LIST_DIR}/host/BoardMemory.cpp)

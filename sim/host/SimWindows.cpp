@@ -1,9 +1,8 @@
 /*
  * SimWindows.cpp - the host under the simulated board on Windows:
- * VirtualAlloc for board memory, and handles for the trace file and
- * configuration files, never stdio, whose buffering would split long
- * lines; every name through the wide file functions, in UTF-8 in the
- * library's texts.
+ * VirtualAlloc for board memory, and handles for configuration files;
+ * every name through the wide file functions, in UTF-8 in the library's
+ * texts.
  */
 #include "SimPlatform.h"
 
@@ -45,19 +44,6 @@ std::string HostVariable(const char *szName)
 
 static const size_t READ_CHUNK = 1 << 16;
 
-std::string SystemText(DWORD dwError)
-{
-    char szText[256];
-    DWORD dwLength = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                    NULL, dwError, 0, szText, sizeof szText, NULL);
-    while (dwLength > 0 && (szText[dwLength - 1] == '\r' || szText[dwLength - 1] == '\n' ||
-                            szText[dwLength - 1] == '.'))
-        dwLength--;
-    if (dwLength == 0)
-        return "Windows error " + std::to_string((unsigned long)dwError);
-    return std::string(szText, dwLength);
-}
-
 std::wstring WideText(const std::string &sText)
 {
     int nLength = MultiByteToWideChar(CP_UTF8, 0, sText.data(), (int)sText.size(), NULL, 0);
@@ -76,42 +62,6 @@ std::string Utf8Text(const wchar_t *wszText)
     WideCharToMultiByte(CP_UTF8, 0, wszText, -1, &sText[0], nLength, NULL, NULL);
     sText.resize((size_t)nLength - 1);
     return sText;
-}
-
-TraceFile OpenTraceFile(const char *szPath, std::string *psReason)
-{
-    /* FILE_APPEND_DATA without FILE_WRITE_DATA: every write goes to the
-       end of the file as one piece, also when other processes append. */
-    HANDLE hFile = CreateFileA(szPath, FILE_APPEND_DATA | SYNCHRONIZE,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
-                               OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
-    if (hFile == INVALID_HANDLE_VALUE)
-    {
-        *psReason = SystemText(GetLastError());
-        return NO_TRACE_FILE;
-    }
-    return (TraceFile)hFile;
-}
-
-bool WriteTraceFile(TraceFile file, const char *pData, size_t nBytes, std::string *psReason)
-{
-    while (nBytes > 0)
-    {
-        DWORD dwWritten = 0;
-        if (!WriteFile((HANDLE)file, pData, (DWORD)nBytes, &dwWritten, NULL) || dwWritten == 0)
-        {
-            *psReason = SystemText(GetLastError());
-            return false;
-        }
-        pData += dwWritten;
-        nBytes -= dwWritten;
-    }
-    return true;
-}
-
-void CloseTraceFile(TraceFile file)
-{
-    CloseHandle((HANDLE)file);
 }
 
 void WriteStandardError(const char *pData, size_t nBytes)

@@ -1,0 +1,111 @@
+/*
+ * HostFileWindows.cpp - the trace file of the simulated board and the
+ * tracing library on Windows: a handle opened for appending, never stdio,
+ * whose buffering would split long lines.
+ */
+#include "HostFile.h"
+
+#include <string.h>
+
+#include <windows.h>
+
+namespace zhost
+{
+
+std::string SystemText(unsigned long dwError)
+{
+    char szText[256];
+    DWORD dwLength = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                    NULL, dwError, 0, szText, sizeof szText, NULL);
+    while (dwLength > 0 && (szText[dwLength - 1] == '\r' || szText[dwLength - 1] == '\n' ||
+                            szText[dwLength - 1] == ' ' || szText[dwLength - 1] == '.'))
+        dwLength--;
+    if (dwLength == 0)
+        return "Windows error " + std::to_string(dwError);
+    return std::string(szText, dwLength);
+}
+
+/* The last byte of the file on disk, read through a handle of its own (the
+   trace's may only append); true when it is a line break, when the file
+   is empty or when it cannot be read. */
+static bool EndsInLineBreak(const char *szPath)
+{
+    HANDLE hRead =
+        CreateFileA(szPath, FILE_READ_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    NULL, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, NULL);
+    if (hRead == INVALID_HANDLE_VALUE)
+        return true;
+    LARGE_INTEGER size;
+    char c = '\n';
+    if (GetFileSizeEx(hRead, &size) && size.QuadPart > 0)
+    {
+        OVERLAPPED at = {};
+        at.Offset = (DWORD)(size.QuadPart - 1);
+        at.OffsetHigh = (DWORD)((size.QuadPart - 1) >> 32);
+        DWORD dwRead = 0;
+        if (!ReadFile(hRead, &c, 1, &dwRead, &at) || dwRead != 1)
+            c = '\n';
+    }
+    CloseHandle(hRead);
+    return c == '\n';
+}
+
+TraceFile OpenTraceFile(const char *szPath, const char *szWho, std::string *psReason)
+{
+    if (strcmp(szPath, "-") == 0)
+        return (TraceFile)GetStdHandle(STD_ERROR_HANDLE);
+    /* FILE_APPEND_DATA without FILE_WRITE_DATA: every write goes to the
+       end of the file as one piece, also when other processes append. A
+       reparse point (a link) at the name is opened itself, never followed,
+       and refused. */
+    HANDLE hFile =
+        CreateFileA(szPath, FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL, OPEN_ALWAYS,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, NULL);
+    if (hFile == INVALID_HANDLE_VALUE)
+    {
+        *psReason = SystemText(GetLastError());
+        return NO_TRACE_FILE;
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileType(hFile) == FILE_TYPE_DISK && GetFileInformationByHandle(hFile, &info))
+    {
+        if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+            *psReason = "it is a reparse point (a link), which the trace never follows";
+        else if ((info.nFileSizeHigh != 0 || info.nFileSizeLow != 0) && !EndsInLineBreak(szPath))
+        {
+            std::string sNote = CutLineNote(szWho);
+            WriteTraceFile((TraceFile)hFile, sNote.data(), sNote.size(), psReason);
+        }
+        if (!psReason->empty())
+        {
+            CloseHandle(hFile);
+            return NO_TRACE_FILE;
+        }
+    }
+    return (TraceFile)hFile;
+}
+
+bool WriteTraceFile(TraceFile file, const char *pData, size_t nBytes, std::string *psReason)
+{
+    while (nBytes > 0)
+    {
+        DWORD dwWritten = 0;
+        if (!WriteFile((HANDLE)file, pData, (DWORD)nBytes, &dwWritten, NULL) || dwWritten == 0)
+        {
+            *psReason = SystemText(GetLastError());
+            return false;
+        }
+        pData += dwWritten;
+        nBytes -= dwWritten;
+    }
+    return true;
+}
+
+void CloseTraceFile(TraceFile file)
+{
+    if (file != NO_TRACE_FILE && (HANDLE)file != GetStdHandle(STD_ERROR_HANDLE))
+        CloseHandle((HANDLE)file);
+}
+
+} // namespace zhost
