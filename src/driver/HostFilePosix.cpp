@@ -12,6 +12,7 @@
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace zhost
@@ -22,21 +23,22 @@ namespace zhost
 static std::string RefusedOwner(const struct stat &info)
 {
     if (info.st_uid != geteuid())
-        return "it is a regular file of another user (uid " + std::to_string(info.st_uid) +
-               "), which the trace never writes";
+        return "it belongs to user " + std::to_string(info.st_uid) + ", not to user " +
+               std::to_string(geteuid());
     if (info.st_mode & (S_IWGRP | S_IWOTH))
     {
         char szMode[8];
         snprintf(szMode, sizeof szMode, "%04o", (unsigned)(info.st_mode & 07777));
-        return std::string("group or others may write it (mode ") + szMode +
-               "), so the trace never writes it";
+        return std::string("group or others may write it (mode ") + szMode + ")";
     }
     return std::string();
 }
 
-/* The last byte of the regular file fd, read through a descriptor of its
-   own (the trace's is write-only); true when it is a line break, when the
-   file is empty or when it cannot be read. */
+/* Whether the regular file ends in a line break, read through a
+   descriptor of its own (the trace's is write-only); true too when it is
+   empty or cannot be read. Another process may be appending a line just
+   now, which shows for a moment as a line without its end: only an end
+   that stays so while the file keeps its size is a line cut short. */
 static bool EndsInLineBreak(const char *szPath, int fd, const struct stat &info)
 {
     if (info.st_size == 0)
@@ -45,16 +47,26 @@ static bool EndsInLineBreak(const char *szPath, int fd, const struct stat &info)
     if (fdRead < 0)
         return true;
     struct stat now;
-    char c = '\n';
-    if (fstat(fdRead, &now) == 0 && now.st_dev == info.st_dev && now.st_ino == info.st_ino &&
-        fstat(fd, &now) == 0 && now.st_size > 0)
+    bool bEnds = true;
+    if (fstat(fdRead, &now) == 0 && now.st_dev == info.st_dev && now.st_ino == info.st_ino)
     {
-        while (pread(fdRead, &c, 1, now.st_size - 1) < 0 && errno == EINTR)
+        off_t nLastSize = -1;
+        for (int nLook = 0; nLook < 20 && fstat(fd, &now) == 0 && now.st_size > 0; nLook++)
         {
+            char c = '\n';
+            while (pread(fdRead, &c, 1, now.st_size - 1) < 0 && errno == EINTR)
+            {
+            }
+            bEnds = c == '\n';
+            if (bEnds || now.st_size == nLastSize)
+                break;
+            nLastSize = now.st_size;
+            struct timespec pause = {0, 2000000};
+            nanosleep(&pause, nullptr);
         }
     }
     close(fdRead);
-    return c == '\n';
+    return bEnds;
 }
 
 TraceFile OpenTraceFile(const char *szPath, const char *szWho, std::string *psReason)
@@ -71,7 +83,7 @@ TraceFile OpenTraceFile(const char *szPath, const char *szWho, std::string *psRe
         int nError = errno;
         struct stat info;
         if (nError == ELOOP && lstat(szPath, &info) == 0 && S_ISLNK(info.st_mode))
-            *psReason = "it is a symbolic link, which the trace never follows";
+            *psReason = "it is a symbolic link, which is never followed";
         else
             *psReason = strerror(nError);
         return NO_TRACE_FILE;

@@ -25,9 +25,10 @@ std::string SystemText(unsigned long dwError)
     return std::string(szText, dwLength);
 }
 
-/* The last byte of the file on disk, read through a handle of its own (the
-   trace's may only append); true when it is a line break, when the file
-   is empty or when it cannot be read. */
+/* Whether the file on disk ends in a line break, read through a handle of
+   its own (the trace's may only append); true too when it is empty or
+   cannot be read. Only an end that stays so while the file keeps its
+   size is a line cut short: another process may be appending just now. */
 static bool EndsInLineBreak(const char *szPath)
 {
     HANDLE hRead =
@@ -35,19 +36,26 @@ static bool EndsInLineBreak(const char *szPath)
                     NULL, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, NULL);
     if (hRead == INVALID_HANDLE_VALUE)
         return true;
-    LARGE_INTEGER size;
-    char c = '\n';
-    if (GetFileSizeEx(hRead, &size) && size.QuadPart > 0)
+    bool bEnds = true;
+    LARGE_INTEGER size, last;
+    last.QuadPart = -1;
+    for (int nLook = 0; nLook < 20 && GetFileSizeEx(hRead, &size) && size.QuadPart > 0; nLook++)
     {
         OVERLAPPED at = {};
         at.Offset = (DWORD)(size.QuadPart - 1);
         at.OffsetHigh = (DWORD)((size.QuadPart - 1) >> 32);
+        char c = '\n';
         DWORD dwRead = 0;
         if (!ReadFile(hRead, &c, 1, &dwRead, &at) || dwRead != 1)
             c = '\n';
+        bEnds = c == '\n';
+        if (bEnds || size.QuadPart == last.QuadPart)
+            break;
+        last = size;
+        Sleep(2);
     }
     CloseHandle(hRead);
-    return c == '\n';
+    return bEnds;
 }
 
 TraceFile OpenTraceFile(const char *szPath, const char *szWho, std::string *psReason)
@@ -71,7 +79,7 @@ TraceFile OpenTraceFile(const char *szPath, const char *szWho, std::string *psRe
     if (GetFileType(hFile) == FILE_TYPE_DISK && GetFileInformationByHandle(hFile, &info))
     {
         if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
-            *psReason = "it is a reparse point (a link), which the trace never follows";
+            *psReason = "it is a reparse point (a link), which is never followed";
         else if ((info.nFileSizeHigh != 0 || info.nFileSizeLow != 0) && !EndsInLineBreak(szPath))
         {
             std::string sNote = CutLineNote(szWho);
