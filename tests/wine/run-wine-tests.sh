@@ -295,14 +295,14 @@ wine_escaped()
 #   Call user32.MessageBoxA(00000000,<ptr> "text"...,<ptr> "title",00000000) ret=...
 # and prints what does not match the case, or nothing. The trace cuts a
 # long text short ("..." after it): the case's text must begin with what
-# it shows.
+# it shows. The file is read as text whatever bytes Wine put in it.
 check_boxes()
 {
     local szStderr=$1
     local nBeeps
-    nBeeps=$(grep -c 'Call user32\.MessageBeep(00000000)' "$szStderr")
+    nBeeps=$(grep -a -c 'Call user32\.MessageBeep(00000000)' "$szStderr")
     local aBoxes=()
-    mapfile -t aBoxes < <(grep -o 'Call user32\.MessageBoxA(.*' "$szStderr")
+    mapfile -t aBoxes < <(grep -a -o 'Call user32\.MessageBoxA(.*' "$szStderr")
     if [ "${#aBoxes[@]}" != "${#CASE_BOXES[@]}" ] || [ "$nBeeps" != "${#CASE_BOXES[@]}" ]; then
         echo "${#aBoxes[@]} boxes after $nBeeps beeps of type MB_OK, expected ${#CASE_BOXES[@]} of each"
         printf '    %s\n' "${aBoxes[@]}"
@@ -443,11 +443,15 @@ winepath_of()
 
 # run_exe DIR EXE ARGS...: runs EXE in DIR (standard output to
 # DIR/stdout.bin, standard error to DIR/stderr.txt) and returns its exit
-# code. Variables for the run come before it in the environment.
+# code. Variables for the run come before it in the environment. The files
+# are made anew: Wine's own processes that an earlier run started keep the
+# standard error they were given, and would write into a file of that name
+# truncated in place, at their own offsets, with holes of NUL bytes.
 run_exe()
 {
     local szDir=$1 szExe=$2
     shift 2
+    rm -f "$szDir/stdout.bin" "$szDir/stderr.txt"
     (cd "$szDir" && timeout 120 "$WINE" "$szExe" "$@" >stdout.bin 2>stderr.txt)
 }
 
@@ -865,6 +869,25 @@ check_traced
 # 8, nothing reaches standard output, and the DLL's trace holds that one
 # call (the measuring adds none). The other convention's DLL is the
 # simulated board built for it, in a folder of its own.
+# pair_problems DIR EXIT EXPECTED_EXIT TRACE: adds to the caller's
+# aProblems what differs in a run in DIR that ended with EXIT from one that
+# ends with EXPECTED_EXIT, writes nothing on standard output, shows the
+# boxes of CASE_BOXES and leaves the simulated board's trace DIR/TRACE
+# holding the calls of CASE_CALLS.
+pair_problems()
+{
+    local szDir=$1 nExit=$2 nExpected=$3 szProblem
+    [ "$nExit" = "$nExpected" ] || aProblems+=("exit code $nExit, expected $nExpected")
+    [ ! -s "$szDir/stdout.bin" ] ||
+        aProblems+=("standard output: $(head -c 400 "$szDir/stdout.bin" | sed -n l)")
+    szProblem=$(check_boxes "$szDir/stderr.txt")
+    [ -z "$szProblem" ] || aProblems+=("$szProblem")
+    local aTrace=()
+    [ -f "$szDir/$4" ] && mapfile -t aTrace < <(tr -d '\r' <"$szDir/$4")
+    szProblem=$(calls_problem "${aTrace[@]}")
+    [ -z "$szProblem" ] || aProblems+=("the simulated board's calls: $szProblem")
+}
+
 check_convention_pairs()
 {
     [ "$ARCH" = i686 ] || return 0
@@ -881,7 +904,7 @@ check_convention_pairs()
         verdict "$szName: the $szDll simulated ZORVAN.dll builds" "$(tail -n 20 "$szOtherDir/build.log")"
         return
     fi
-    local szOp szDir nExit aProblems szProblem
+    local szOp szDir aProblems
     local -a aArgs
     CASE_BOXES=("ZORVAN.dll has $szDll functions, but this program was built for $szOwn ones: use the program of the 32-bit $szDll zip, ZorvanExampleC-$szVersion-$szZip.zip.")
     CASE_CALLS=("ZorvanInitialize nSlot=7 nStatus=0")
@@ -893,16 +916,7 @@ check_convention_pairs()
             cp "$EXE" "$szOtherDir/bin/ZORVAN.dll" "$WORK_DIR"/*.svf "$szDir"/
         aProblems=()
         ZORVAN_SIM_TRACE=trace.txt WINEDEBUG=-all,+relay run_exe "$szDir" ./ZorvanExampleC.exe 7 "${aArgs[@]}"
-        nExit=$?
-        [ "$nExit" = 8 ] || aProblems+=("exit code $nExit, expected 8")
-        [ ! -s "$szDir/stdout.bin" ] ||
-            aProblems+=("standard output: $(head -c 400 "$szDir/stdout.bin" | sed -n l)")
-        szProblem=$(check_boxes "$szDir/stderr.txt")
-        [ -z "$szProblem" ] || aProblems+=("$szProblem")
-        local aTrace=()
-        [ -f "$szDir/trace.txt" ] && mapfile -t aTrace < <(tr -d '\r' <"$szDir/trace.txt")
-        szProblem=$(calls_problem "${aTrace[@]}")
-        [ -z "$szProblem" ] || aProblems+=("$szProblem")
+        pair_problems "$szDir" $? 8 trace.txt
         verdict "$szName: 7 $szOp shows the box about the calling convention and ends with 8" \
             "${aProblems[@]}"
     done
@@ -926,22 +940,13 @@ check_convention_pairs()
         ZORVAN_SIM_TRACE=maker-trace.txt ZORVAN_TRACE_FILE=trace.txt \
             ZORVAN_TRACE_LIBRARY=$(winepath_of "$szDir/maker/ZORVAN.dll") \
             WINEDEBUG=-all,+relay run_exe "$szDir" ./ZorvanExampleC.exe 7 "${aArgs[@]}"
-        nExit=$?
-        [ "$nExit" = 156 ] || aProblems+=("exit code $nExit, expected 156")
-        [ ! -s "$szDir/stdout.bin" ] ||
-            aProblems+=("standard output: $(head -c 400 "$szDir/stdout.bin" | sed -n l)")
-        szProblem=$(check_boxes "$szDir/stderr.txt")
-        [ -z "$szProblem" ] || aProblems+=("$szProblem")
+        pair_problems "$szDir" $? 156 maker-trace.txt
         local aTraced=()
         [ -f "$szDir/trace.txt" ] && mapfile -t aTraced < <(tr -d '\r' <"$szDir/trace.txt")
         [[ ${aTraced[0]:-} == "# ZORVAN tracing library: calls go to "* ]] &&
             [ "${aTraced[1]:-}" = "# ZORVAN tracing library: $szWhy; every call answers status -32100" ] &&
             [[ ${aTraced[2]:-} == "ZorvanInitialize(nSlot=7) -> nStatus=-32100 [at "*", answered by the tracing library]" ]] ||
             aProblems+=("trace: $(head -c 2000 "$szDir/trace.txt" 2>/dev/null)")
-        local aTrace=()
-        [ -f "$szDir/maker-trace.txt" ] && mapfile -t aTrace < <(tr -d '\r' <"$szDir/maker-trace.txt")
-        szProblem=$(calls_problem "${aTrace[@]}")
-        [ -z "$szProblem" ] || aProblems+=("the DLL behind: $szProblem")
         verdict "$szName: 7 $szOp answers the tracing library's status naming both conventions, exit code 156" \
             "${aProblems[@]}"
     done
