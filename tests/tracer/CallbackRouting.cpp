@@ -61,7 +61,9 @@ int ZORVAN_CALL CallbackB(int nArg1, int nArg2, int nArg3)
 
 void *g_pLibrary;
 
-template <typename Fn> Fn Function(Fn, const char *szName)
+/* The library's function by its name, typed as the header declares it
+   (decltype: the program itself links no ZORVAN library). */
+template <typename Fn> Fn Function(const char *szName)
 {
     Fn pfn = (Fn)dlsym(g_pLibrary, szName);
     if (!pfn)
@@ -71,7 +73,7 @@ template <typename Fn> Fn Function(Fn, const char *szName)
     }
     return pfn;
 }
-#define FUNCTION(name) Function(&name, #name)
+#define FUNCTION(name) Function<decltype(&name)>(#name)
 
 /* Until n callbacks have arrived, at most 2 s: a library may call back
    after its wait has ended. */

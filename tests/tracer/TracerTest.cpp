@@ -507,6 +507,16 @@ TEST_F(TracerTest, LauncherRefusesARunThatWouldNotBeTraced)
     for (const Row &row : aRows)
     {
         SCOPED_TRACE(row.szWhat);
+        /* Under a sanitizer its runtime must come first in every process
+           that loads the build's own libraries, the launcher's shell too,
+           and in the program, whatever is preloaded: only the stand-in,
+           plain C, is refused there as elsewhere. */
+        if (ZORVAN_SANITIZER[0] != '\0' && row.sPreload != sStandIn)
+        {
+            std::cout << "[ SKIPPED  ] " << row.szWhat << ": a preload comes before the "
+                      << ZORVAN_SANITIZER " sanitizer's runtime\n";
+            continue;
+        }
         unlink(TracedFile().c_str());
         RunResult result = RunTracing("", {"7", "SUM"}, {"LD_PRELOAD=" + row.sPreload});
         if (row.sTaken.empty())
