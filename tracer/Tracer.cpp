@@ -37,6 +37,7 @@
 #include <string>
 #include <utility>
 
+#include "Escape.h"
 #include "HostFile.h"
 #include "TracerPlatform.h"
 #include "Zorvan.h"
@@ -131,64 +132,40 @@ std::string Whole(const Pieces &text)
     return s;
 }
 
-bool IsContinuation(char c)
-{
-    return ((unsigned char)c & 0xc0) == 0x80;
-}
-
-/* sPath in at most nMax bytes: its start and its end around "...", never
-   cut inside a UTF-8 sequence. */
-std::string Middle(const std::string &sPath, size_t nMax)
-{
-    if (sPath.size() <= nMax)
-        return sPath;
-    size_t nRoom = nMax > 3 ? nMax - 3 : 0;
-    size_t nHead = nRoom / 2, nTail = sPath.size() - (nRoom - nRoom / 2);
-    while (nHead > 0 && IsContinuation(sPath[nHead]))
-        nHead--;
-    while (nTail < sPath.size() && IsContinuation(sPath[nTail]))
-        nTail++;
-    return sPath.substr(0, nHead) + "..." + sPath.substr(nTail);
-}
-
-/* "Tracing library: " and the text in TEXT_BYTES: what is missing or
-   wrong comes first, and the paths give way in the middle, each to the
-   same largest share that fits. */
+/* "Tracing library: " and the text in TEXT_BYTES, shown as texts from
+   outside are (Escape.h): what is missing or wrong comes first, and the
+   paths give way in their middle, each to the same largest share that
+   fits. */
 std::string Fitted(const Pieces &text)
 {
-    std::string sText = TEXT_PREFIX + Whole(text);
-    if (sText.size() <= TEXT_BYTES)
-        return sText;
+    Pieces shown;
     size_t nFixed = sizeof TEXT_PREFIX - 1, nLongest = 0;
     for (size_t n = 0; n < text.size(); n++)
+    {
+        shown.push_back(EscapedText(text[n], ESCAPE_LINE | ESCAPE_PART));
         if (n % 2)
         {
             nFixed += 2;
-            nLongest = std::max(nLongest, text[n].size());
+            nLongest = std::max(nLongest, shown[n].size());
         }
         else
-            nFixed += text[n].size();
+            nFixed += shown[n].size();
+    }
     size_t nBudget = TEXT_BYTES > nFixed ? TEXT_BYTES - nFixed : 0, nShare = nLongest;
-    for (;; nShare--)
+    for (; nShare > 3; nShare--)
     {
         size_t nUsed = 0;
-        for (size_t n = 1; n < text.size(); n += 2)
-            nUsed += std::min(text[n].size(), nShare);
-        if (nUsed <= nBudget || nShare == 3)
+        for (size_t n = 1; n < shown.size(); n += 2)
+            nUsed += std::min(shown[n].size(), nShare);
+        if (nUsed <= nBudget)
             break;
     }
-    sText = TEXT_PREFIX;
+    std::string sText = TEXT_PREFIX;
     for (size_t n = 0; n < text.size(); n++)
-        sText += n % 2 ? "\"" + Middle(text[n], nShare) + "\"" : text[n];
-    /* Only fixed words too long for the buffer are cut at its end. */
-    if (sText.size() > TEXT_BYTES)
-    {
-        size_t nEnd = TEXT_BYTES;
-        while (nEnd > 0 && IsContinuation(sText[nEnd]))
-            nEnd--;
-        sText.resize(nEnd);
-    }
-    return sText;
+        sText += n % 2 ? "\"" + EscapedText(text[n], ESCAPE_LINE | ESCAPE_PART, nShare) + "\""
+                       : shown[n];
+    /* Only fixed words too long for the buffer give way, in the middle. */
+    return EscapedText(sText, ESCAPE_LINE | ESCAPE_PART, TEXT_BYTES);
 }
 
 /* One line to the trace; where the output takes nothing, one warning and
@@ -206,6 +183,13 @@ void Emit(Tracer &t, const std::string &sLine)
     CloseTraceFile(t.output);
     t.output = NO_TRACE_FILE;
     t.bOn = false;
+}
+
+/* One of the trace's own lines, for a person to read: a path or a reason
+   in it is shown escaped, on its one line (Escape.h). */
+void Note(Tracer &t, const std::string &sText)
+{
+    Emit(t, "# " + EscapedText(TRACE_PREFIX + sText, ESCAPE_LINE));
 }
 
 /* Why a call of nFunction is not passed on. */
@@ -234,17 +218,15 @@ void Start(Tracer &t)
     const std::string sStatus = std::to_string(TRACER_STATUS);
     if (!pLibrary)
     {
-        Emit(t, "# " + std::string(TRACE_PREFIX) + Whole(t.noLibrary) +
-                    "; every call answers status " + sStatus);
+        Note(t, Whole(t.noLibrary) + "; every call answers status " + sStatus);
         return;
     }
-    Emit(t, "# " + std::string(TRACE_PREFIX) + "calls go to \"" + t.sLibrary + "\"");
+    Note(t, "calls go to \"" + t.sLibrary + "\"");
     for (int n = 0; n < FN_COUNT; n++)
     {
         t.apfn[n] = FindMakerFunction(pLibrary, g_aszFunctions[n]);
         if (!t.apfn[n])
-            Emit(t, "# " + std::string(TRACE_PREFIX) + Whole(NotPassed(t, n)) +
-                        "; its calls answer status " + sStatus);
+            Note(t, Whole(NotPassed(t, n)) + "; its calls answer status " + sStatus);
         else if (!std::any_of(t.aMakerCode.begin(), t.aMakerCode.end(),
                               [&](const CodeRange &code) {
                                   return (uintptr_t)t.apfn[n] - code.uBegin <
@@ -515,8 +497,7 @@ int Initialize(InitializeFn pfn, int nSlot, short *pnHandle, short *pnStatus)
             return nResult;
         pt->wrongConvention = wrong;
         pt->bWrongConvention = true;
-        Emit(*pt, "# " + std::string(TRACE_PREFIX) + Whole(wrong) + "; every call answers status " +
-                      std::to_string(TRACER_STATUS));
+        Note(*pt, Whole(wrong) + "; every call answers status " + std::to_string(TRACER_STATUS));
     }
     catch (...)
     {

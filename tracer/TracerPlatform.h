@@ -58,7 +58,8 @@ typedef int(ZORVAN_CALL *InitializeFn)(int, short *, short *);
 int CallMakerInitialize(InitializeFn pfn, int nSlot, short *pnHandle, short *pnStatus,
                         Pieces *pWrong);
 
-/* One line of the tracing library's own on standard error. */
+/* One line of the tracing library's own on standard error, a path or a
+   reason in it shown escaped (Escape.h). */
 void Warn(const std::string &sText);
 
 /* The calling thread's number as the host's tools show it. */

@@ -3,6 +3,7 @@
  * POSIX systems.
  */
 #include "TracerPlatform.h"
+#include "Escape.h"
 #include "HeldWrite.h"
 #include "HostFile.h"
 
@@ -134,7 +135,7 @@ int CallMakerInitialize(InitializeFn pfn, int nSlot, short *pnHandle, short *pnS
 
 void Warn(const std::string &sText)
 {
-    std::string sLine = sText + "\n";
+    std::string sLine = EscapedText(sText, ESCAPE_LINE) + "\n";
     WriteHoldingSignals(STDERR_FILENO, sLine.data(), sLine.size());
 }
 

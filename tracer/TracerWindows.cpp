@@ -11,6 +11,8 @@
 #include "TracerPlatform.h"
 #include "HostFile.h"
 
+#include "Escape.h"
+
 #include <stdlib.h>
 #include <string.h>
 
@@ -197,7 +199,7 @@ int CallMakerInitialize(InitializeFn pfn, int nSlot, short *pnHandle, short *pnS
 
 void Warn(const std::string &sText)
 {
-    std::string sLine = sText + "\r\n", sReason;
+    std::string sLine = EscapedText(sText, ESCAPE_LINE) + "\r\n", sReason;
     HANDLE hError = GetStdHandle(STD_ERROR_HANDLE);
     if (hError != NULL && hError != INVALID_HANDLE_VALUE)
         zhost::WriteTraceFile((zhost::TraceFile)hError, sLine.data(), sLine.size(), &sReason);

@@ -1,10 +1,12 @@
 /*
  * Windows.cpp - the program's part of Windows beyond windows.h itself:
- * loading ZORVAN.dll and opening the board, the DMA buffers' pages,
- * standard output and the process exit code.
+ * how a box shows a text from outside, loading ZORVAN.dll and opening the
+ * board, the DMA buffers' pages, standard output and the process exit
+ * code.
  */
 #include "platform/Platform.h"
 
+#include "Escape.h"
 #include "Messages.h"
 #include "Zorvan.h"
 
@@ -16,6 +18,11 @@
 #if defined(__i386__)
 #include "ConventionProbe.h"
 #endif
+
+/* MessageBoxA shows bytes from 0x80 on in the ANSI code page, as letters:
+   a maker's texts keep them, as they always have. Control bytes are
+   escaped. */
+const int BOX_ESCAPE_FLAGS = ESCAPE_BOX | ESCAPE_HIGH_BYTES_KEPT;
 
 /* Where to get a ZORVAN.dll, after the line that says none was loaded. */
 static const char NO_DRIVER_ADVICE[] =
