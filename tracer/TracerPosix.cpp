@@ -136,7 +136,7 @@ int CallMakerInitialize(InitializeFn pfn, int nSlot, short *pnHandle, short *pnS
 void Warn(const std::string &sText)
 {
     std::string sLine = EscapedText(sText, ESCAPE_LINE) + "\n";
-    WriteHoldingSignals(STDERR_FILENO, sLine.data(), sLine.size());
+    WriteHeld(STDERR_FILENO, sLine.data(), sLine.size());
 }
 
 unsigned long CurrentThread()

@@ -9,9 +9,10 @@
  * library found on the way (another zip's traced\ folder, a copy).
  */
 #include "TracerPlatform.h"
-#include "HostFile.h"
 
 #include "Escape.h"
+#include "HeldWrite.h"
+#include "WinText.h"
 
 #include <stdlib.h>
 #include <string.h>
@@ -24,8 +25,6 @@
 
 namespace ztracer
 {
-
-using zhost::SystemText;
 
 /* The folder's full form without a trailing backslash, for comparing. */
 static std::string FullFolder(const std::string &sFolder)
@@ -48,7 +47,7 @@ static std::string NotALibraryFile(const std::string &sPath)
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
                                OPEN_EXISTING, 0, NULL);
     if (hFile == INVALID_HANDLE_VALUE)
-        return SystemText(GetLastError());
+        return WindowsErrorText(GetLastError());
     DWORD dwType = GetFileType(hFile);
     CloseHandle(hFile);
     if (dwType == FILE_TYPE_DISK)
@@ -66,7 +65,7 @@ static HMODULE LoadByPath(const std::string &sPath, std::string *psReason)
     HMODULE hLibrary = LoadLibraryExA(sPath.c_str(), NULL, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (!hLibrary)
     {
-        *psReason = SystemText(GetLastError());
+        *psReason = WindowsErrorText(GetLastError());
         return NULL;
     }
     /* Looked up in the loaded module itself: a copy of this library, or
@@ -199,10 +198,10 @@ int CallMakerInitialize(InitializeFn pfn, int nSlot, short *pnHandle, short *pnS
 
 void Warn(const std::string &sText)
 {
-    std::string sLine = EscapedText(sText, ESCAPE_LINE) + "\r\n", sReason;
+    std::string sLine = EscapedText(sText, ESCAPE_LINE) + "\r\n";
     HANDLE hError = GetStdHandle(STD_ERROR_HANDLE);
     if (hError != NULL && hError != INVALID_HANDLE_VALUE)
-        zhost::WriteTraceFile((zhost::TraceFile)hError, sLine.data(), sLine.size(), &sReason);
+        WriteHeld((HeldFile)hError, sLine.data(), sLine.size());
 }
 
 unsigned long CurrentThread()

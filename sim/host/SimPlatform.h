@@ -2,7 +2,7 @@
  * SimPlatform.h - the host-specific pieces of the simulated board:
  * zero-filled memory whose pages come from the OS on first touch and
  * reading a configuration file; the trace file is shared with the tracing
- * library (src/driver/HostFile.h). One file per platform
+ * library (lib/hostfile/). One file per platform
  * (SimPosix.cpp, SimWindows.cpp) implements them.
  */
 #ifndef ZORVAN_SIM_PLATFORM_H
@@ -27,7 +27,6 @@ void *MapHostMemory(size_t qwBytes);
 void UnmapHostMemory(void *p, size_t qwBytes);
 
 #ifdef _WIN32
-using zhost::SystemText;
 /* UTF-8, the library's texts, to the wide form of the file functions and
    back, so that no name is bound to the ANSI code page. */
 std::wstring WideText(const std::string &sText);

@@ -53,7 +53,7 @@ static const size_t READ_CHUNK = 1 << 16;
 
 void WriteStandardError(const char *pData, size_t nBytes)
 {
-    WriteHoldingSignals(2, pData, nBytes);
+    WriteHeld(2, pData, nBytes);
 }
 
 FILE_CHECK ReadConfigurationFile(const char *szPath, uint64_t qwMaxBytes, uint64_t *pqwBytes,

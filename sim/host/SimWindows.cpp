@@ -5,6 +5,8 @@
  * texts.
  */
 #include "SimPlatform.h"
+#include "HeldWrite.h"
+#include "WinText.h"
 
 #include <stdlib.h>
 
@@ -76,7 +78,7 @@ FILE_CHECK ReadConfigurationFile(const char *szPath, uint64_t qwMaxBytes, uint64
                                OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, NULL);
     if (hFile == INVALID_HANDLE_VALUE)
     {
-        *psReason = SystemText(GetLastError());
+        *psReason = WindowsErrorText(GetLastError());
         return FILE_CANNOT_OPEN;
     }
     FILE_CHECK nResult = FILE_READ_OK;
@@ -89,7 +91,7 @@ FILE_CHECK ReadConfigurationFile(const char *szPath, uint64_t qwMaxBytes, uint64
     }
     else if (!GetFileSizeEx(hFile, &size))
     {
-        *psReason = SystemText(GetLastError());
+        *psReason = WindowsErrorText(GetLastError());
         nResult = FILE_CANNOT_READ;
     }
     else if (size.QuadPart == 0)
@@ -108,7 +110,7 @@ FILE_CHECK ReadConfigurationFile(const char *szPath, uint64_t qwMaxBytes, uint64
         {
             if (!ReadFile(hFile, abyChunk, sizeof abyChunk, &dwRead, NULL))
             {
-                *psReason = SystemText(GetLastError());
+                *psReason = WindowsErrorText(GetLastError());
                 nResult = FILE_CANNOT_READ;
                 break;
             }

@@ -36,9 +36,9 @@ const TraceFile NO_TRACE_FILE = -1;
    "# szWho: the line above was cut short ...". NO_TRACE_FILE and the
    reason when the file is refused or cannot be opened. */
 TraceFile OpenTraceFile(const char *szPath, const char *szWho, std::string *psReason);
-/* Hands the whole buffer to the system in one write, with the signals
-   that a refused write raises held back (HeldWrite.h); false and the
-   reason when not all of it was taken. */
+/* Hands the whole buffer to the system, with the signals that a refused
+   write raises held back (HeldWrite.h); false and the reason when not all
+   of it was taken. */
 bool WriteTraceFile(TraceFile file, const char *pData, size_t nBytes, std::string *psReason);
 /* Closes the file; standard error stays open. */
 void CloseTraceFile(TraceFile file);
@@ -50,10 +50,7 @@ inline std::string CutLineNote(const char *szWho)
            ": the line above was cut short: a write of an earlier run did not end\n";
 }
 
-#ifdef _WIN32
-/* The system's text for a GetLastError() code, without its line end. */
-std::string SystemText(unsigned long dwError);
-#else
+#ifndef _WIN32
 /* fd, or a duplicate of it above descriptors 0 to 2 (fd then closed), so
    that with a standard stream closed the library's files never take its
    place. -1 with errno when no duplicate can be made. */

@@ -4,6 +4,8 @@
  * whose buffering would split long lines.
  */
 #include "HostFile.h"
+#include "HeldWrite.h"
+#include "WinText.h"
 
 #include <string.h>
 
@@ -11,19 +13,6 @@
 
 namespace zhost
 {
-
-std::string SystemText(unsigned long dwError)
-{
-    char szText[256];
-    DWORD dwLength = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                    NULL, dwError, 0, szText, sizeof szText, NULL);
-    while (dwLength > 0 && (szText[dwLength - 1] == '\r' || szText[dwLength - 1] == '\n' ||
-                            szText[dwLength - 1] == ' ' || szText[dwLength - 1] == '.'))
-        dwLength--;
-    if (dwLength == 0)
-        return "Windows error " + std::to_string(dwError);
-    return std::string(szText, dwLength);
-}
 
 /* Whether the file on disk ends in a line break, read through a handle of
    its own (the trace's may only append); true too when it is empty or
@@ -72,7 +61,7 @@ TraceFile OpenTraceFile(const char *szPath, const char *szWho, std::string *psRe
                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, NULL);
     if (hFile == INVALID_HANDLE_VALUE)
     {
-        *psReason = SystemText(GetLastError());
+        *psReason = WindowsErrorText(GetLastError());
         return NO_TRACE_FILE;
     }
     BY_HANDLE_FILE_INFORMATION info;
@@ -96,18 +85,10 @@ TraceFile OpenTraceFile(const char *szPath, const char *szWho, std::string *psRe
 
 bool WriteTraceFile(TraceFile file, const char *pData, size_t nBytes, std::string *psReason)
 {
-    while (nBytes > 0)
-    {
-        DWORD dwWritten = 0;
-        if (!WriteFile((HANDLE)file, pData, (DWORD)nBytes, &dwWritten, NULL) || dwWritten == 0)
-        {
-            *psReason = SystemText(GetLastError());
-            return false;
-        }
-        pData += dwWritten;
-        nBytes -= dwWritten;
-    }
-    return true;
+    if (WriteHeld(file, pData, nBytes))
+        return true;
+    *psReason = WindowsErrorText(GetLastError());
+    return false;
 }
 
 void CloseTraceFile(TraceFile file)

@@ -122,7 +122,7 @@ TraceFile OpenTraceFile(const char *szPath, const char *szWho, std::string *psRe
 
 bool WriteTraceFile(TraceFile file, const char *pData, size_t nBytes, std::string *psReason)
 {
-    if (WriteHoldingSignals((int)file, pData, nBytes))
+    if (WriteHeld((int)file, pData, nBytes))
         return true;
     *psReason = strerror(errno);
     return false;
