@@ -36,8 +36,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/status/Sources.cmake)
 list(APPEND ZORVAN_SIM_SOURCES ${ZORVAN_SIM_STATUS_SOURCES})
 if(WIN32)
   list(APPEND ZORVAN_SIM_SOURCES ${CMAKE_CURRENT_LIST_DIR}/chassis/StateWindows.cpp
-                                 ${CMAKE_CURRENT_LIST_DIR}/host/SimWindows.cpp
-                                 ${CMAKE_CURRENT_LIST_DIR}/../src/driver/HostFileWindows.cpp)
+                                 ${CMAKE_CURRENT_LIST_DIR}/host/SimWindows.cpp)
 else()
   list(APPEND ZORVAN_SIM_SOURCES ${CMAKE_CURRENT_LIST_DIR}/chassis/StatePosix.cpp
                                  ${CMAKE_CURRENT_LIST_DIR}/host/SimPosix.cpp)
