@@ -16,7 +16,7 @@
  * result.
  *
  * Variables: ZORVAN_TRACE_LIBRARY, the maker's library by its path;
- * ZORVAN_TRACE_FILE, the trace file (HostFile.h: appended to, created for
+ * ZORVAN_TRACE_FILE, the trace file (TraceFile.h: appended to, created for
  * its owner alone, never through a link or into another user's file; "-"
  * for standard error; unset: ZORVAN-trace.txt in the current folder).
  * When the maker's library or one of its functions is missing, or a call
@@ -35,10 +35,11 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "Escape.h"
-#include "HostFile.h"
+#include "TraceFile.h"
 #include "TracerPlatform.h"
 #include "Zorvan.h"
 #include "ZorvanTrace.h"
@@ -547,7 +548,7 @@ int AnswerErrorString(Tracer *pt, int nError, char *szError, int nSize, short *p
 /* C linkage comes from the declarations in Zorvan.h. */
 ZORVAN_API int ZORVAN_CALL ZorvanInitialize(int nSlot, short *pnHandle, short *pnStatus)
 {
-    typedef int(ZORVAN_CALL * Fn)(int, short *, short *);
+    typedef decltype(&ZorvanInitialize) Fn;
     return Pass<Fn>(
         FN_INITIALIZE, CALLER(), pnStatus,
         [&](TraceLine &line) { TraceInitializeArgs(line, nSlot, pnHandle); },
@@ -558,7 +559,7 @@ ZORVAN_API int ZORVAN_CALL ZorvanInitialize(int nSlot, short *pnHandle, short *p
 ZORVAN_API int ZORVAN_CALL ZorvanLoad(int nHandle, int nTarget, const char *szFileName, int nMode,
                                       short *pnStatus)
 {
-    typedef int(ZORVAN_CALL * Fn)(int, int, const char *, int, short *);
+    typedef decltype(&ZorvanLoad) Fn;
     return Pass<Fn>(
         FN_LOAD, CALLER(), pnStatus,
         [&](TraceLine &line) { TraceLoadArgs(line, nHandle, nTarget, szFileName, nMode); },
@@ -567,7 +568,7 @@ ZORVAN_API int ZORVAN_CALL ZorvanLoad(int nHandle, int nTarget, const char *szFi
 
 ZORVAN_API int ZORVAN_CALL ZorvanLoadStatus(int nHandle, short *pnPercent, short *pnStatus)
 {
-    typedef int(ZORVAN_CALL * Fn)(int, short *, short *);
+    typedef decltype(&ZorvanLoadStatus) Fn;
     return Pass<Fn>(
         FN_LOAD_STATUS, CALLER(), pnStatus,
         [&](TraceLine &line) { TraceLoadStatusArgs(line, nHandle, pnPercent); },
@@ -575,7 +576,9 @@ ZORVAN_API int ZORVAN_CALL ZorvanLoadStatus(int nHandle, short *pnPercent, short
         [&](TraceLine &line) { TraceOutShort(line, "*pnPercent", pnPercent); });
 }
 
-typedef int(ZORVAN_CALL *ReadWordFn)(int, int, uint32_t *, int, short *);
+typedef decltype(&ZorvanReadRegister) ReadWordFn;
+static_assert(std::is_same<decltype(&ZorvanReadMemory), ReadWordFn>::value,
+              "the two word reads pass on through one function");
 static int ReadWord(FUNCTION nFunction, const void *pCaller, int nHandle, int nOffset,
                     uint32_t *pdwData, int nSize, short *pnStatus)
 {
@@ -598,7 +601,9 @@ ZORVAN_API int ZORVAN_CALL ZorvanReadMemory(int nHandle, int nOffset, uint32_t *
     return ReadWord(FN_READ_MEMORY, CALLER(), nHandle, nOffset, pdwData, nSize, pnStatus);
 }
 
-typedef int(ZORVAN_CALL *WriteWordFn)(int, int, const uint32_t *, int, short *);
+typedef decltype(&ZorvanWriteRegister) WriteWordFn;
+static_assert(std::is_same<decltype(&ZorvanWriteMemory), WriteWordFn>::value,
+              "the two word writes pass on through one function");
 static int WriteWord(FUNCTION nFunction, const void *pCaller, int nHandle, int nOffset,
                      const uint32_t *pdwData, int nSize, short *pnStatus)
 {
@@ -624,7 +629,7 @@ ZORVAN_API int ZORVAN_CALL ZorvanWrite(int nHandle, int nSpace, int nOffset,
                                        const uint32_t *padwData, int nWidth, int nCount,
                                        short *pnStatus)
 {
-    typedef int(ZORVAN_CALL * Fn)(int, int, int, const uint32_t *, int, int, short *);
+    typedef decltype(&ZorvanWrite) Fn;
     return Pass<Fn>(
         FN_WRITE, CALLER(), pnStatus,
         [&](TraceLine &line)
@@ -636,7 +641,7 @@ ZORVAN_API int ZORVAN_CALL ZorvanWrite(int nHandle, int nSpace, int nOffset,
 ZORVAN_API int ZORVAN_CALL ZorvanRead(int nHandle, int nSpace, int nOffset, uint32_t *padwData,
                                       int nWidth, int nCount, short *pnStatus)
 {
-    typedef int(ZORVAN_CALL * Fn)(int, int, int, uint32_t *, int, int, short *);
+    typedef decltype(&ZorvanRead) Fn;
     return Pass<Fn>(
         FN_READ, CALLER(), pnStatus,
         [&](TraceLine &line)
@@ -649,7 +654,7 @@ ZORVAN_API int ZORVAN_CALL ZorvanDmaTransfer(int nHandle, int nDirection, uint32
                                              int nWidth, int nCount, int nReserved1, int nReserved2,
                                              short *pnStatus)
 {
-    typedef int(ZORVAN_CALL * Fn)(int, int, uint32_t *, int, int, int, int, short *);
+    typedef decltype(&ZorvanDmaTransfer) Fn;
     return Pass<Fn>(
         FN_DMA_TRANSFER, CALLER(), pnStatus,
         [&](TraceLine &line) {
@@ -665,7 +670,7 @@ ZORVAN_API int ZORVAN_CALL ZorvanDmaTransfer(int nHandle, int nDirection, uint32
 
 ZORVAN_API int ZORVAN_CALL ZorvanGetBoardType(int nHandle, short *pnBoardType, short *pnStatus)
 {
-    typedef int(ZORVAN_CALL * Fn)(int, short *, short *);
+    typedef decltype(&ZorvanGetBoardType) Fn;
     return Pass<Fn>(
         FN_GET_BOARD_TYPE, CALLER(), pnStatus,
         [&](TraceLine &line) { TraceBoardTypeArgs(line, nHandle, pnBoardType); },
@@ -676,7 +681,7 @@ ZORVAN_API int ZORVAN_CALL ZorvanGetBoardType(int nHandle, short *pnBoardType, s
 ZORVAN_API int ZORVAN_CALL ZorvanGetBoardSummary(int nHandle, char *szSummary, int nSize,
                                                  short *pnStatus)
 {
-    typedef int(ZORVAN_CALL * Fn)(int, char *, int, short *);
+    typedef decltype(&ZorvanGetBoardSummary) Fn;
     return Pass<Fn>(
         FN_GET_BOARD_SUMMARY, CALLER(), pnStatus,
         [&](TraceLine &line) { TraceSummaryArgs(line, nHandle, szSummary, nSize); },
@@ -690,7 +695,7 @@ ZORVAN_API int ZORVAN_CALL ZorvanGetBoardSummary(int nHandle, char *szSummary, i
 ZORVAN_API int ZORVAN_CALL ZorvanGetErrorString(int nError, char *szError, int nSize,
                                                 short *pnStatus)
 {
-    typedef int(ZORVAN_CALL * Fn)(int, char *, int, short *);
+    typedef decltype(&ZorvanGetErrorString) Fn;
     Tracer *pt = Get();
     bool bOwn = !pt || !pt->apfn[FN_GET_ERROR_STRING] || pt->bWrongConvention ||
                 (nError == TRACER_STATUS && Answered(*pt));
@@ -710,7 +715,7 @@ ZORVAN_API int ZORVAN_CALL ZorvanSetEvent(int nHandle, int nEvent, int nEnable,
                                           ZORVAN_EVENT_CALLBACK pfnCallback, int nParam,
                                           short *pnStatus)
 {
-    typedef int(ZORVAN_CALL * Fn)(int, int, int, ZORVAN_EVENT_CALLBACK, int, short *);
+    typedef decltype(&ZorvanSetEvent) Fn;
     /* A null callback passes as it is, and so does the maker's library's
        own call; any other is called from the slot of its handle and
        event. */
@@ -743,7 +748,7 @@ ZORVAN_API int ZORVAN_CALL ZorvanSetEvent(int nHandle, int nEvent, int nEnable,
 
 ZORVAN_API int ZORVAN_CALL ZorvanWaitOnEvent(int nHandle, int nEvent, int nTimeout, short *pnStatus)
 {
-    typedef int(ZORVAN_CALL * Fn)(int, int, int, short *);
+    typedef decltype(&ZorvanWaitOnEvent) Fn;
     return Pass<Fn>(
         FN_WAIT_ON_EVENT, CALLER(), pnStatus,
         [&](TraceLine &line) { TraceWaitArgs(line, nHandle, nEvent, nTimeout); },
@@ -752,7 +757,7 @@ ZORVAN_API int ZORVAN_CALL ZorvanWaitOnEvent(int nHandle, int nEvent, int nTimeo
 
 ZORVAN_API int ZORVAN_CALL ZorvanDiscardEvents(int nHandle, int nEvent, short *pnStatus)
 {
-    typedef int(ZORVAN_CALL * Fn)(int, int, short *);
+    typedef decltype(&ZorvanDiscardEvents) Fn;
     return Pass<Fn>(
         FN_DISCARD_EVENTS, CALLER(), pnStatus,
         [&](TraceLine &line) { TraceDiscardArgs(line, nHandle, nEvent); },
@@ -761,7 +766,7 @@ ZORVAN_API int ZORVAN_CALL ZorvanDiscardEvents(int nHandle, int nEvent, short *p
 
 ZORVAN_API int ZORVAN_CALL ZorvanSetExpansionBoardBypass(int nHandle, int nValue, short *pnStatus)
 {
-    typedef int(ZORVAN_CALL * Fn)(int, int, short *);
+    typedef decltype(&ZorvanSetExpansionBoardBypass) Fn;
     return Pass<Fn>(
         FN_SET_BYPASS, CALLER(), pnStatus,
         [&](TraceLine &line) { TraceBypassArgs(line, nHandle, nValue); },

@@ -2,7 +2,7 @@
  * TracerPlatform.h - what the tracing library needs of the host: loading
  * the maker's library, where its code lies, its first call, warnings and
  * the calling thread. TracerPosix.cpp and TracerWindows.cpp implement it;
- * the trace file is the simulated board's too (HostFile.h).
+ * the trace file is the simulated board's too (TraceFile.h).
  */
 #ifndef ZORVAN_TRACER_PLATFORM_H
 #define ZORVAN_TRACER_PLATFORM_H
@@ -49,7 +49,7 @@ struct CodeRange
    whose return address lies there is known for the library's own. */
 void AddLibraryCode(const void *pFunction, std::vector<CodeRange> *pCode);
 
-typedef int(ZORVAN_CALL *InitializeFn)(int, short *, short *);
+typedef decltype(&ZorvanInitialize) InitializeFn;
 /* The program's ZorvanInitialize handed to the maker's, and its result.
    Where a maker's library may have the other calling convention than
    this library's (32-bit Windows), this first call measures it: *pWrong

@@ -5,7 +5,7 @@
 #include "TracerPlatform.h"
 #include "Escape.h"
 #include "HeldWrite.h"
-#include "HostFile.h"
+#include "TraceFile.h"
 
 #include <dlfcn.h>
 #include <errno.h>

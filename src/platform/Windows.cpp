@@ -7,13 +7,13 @@
 #include "platform/Platform.h"
 
 #include "Escape.h"
-#include "Messages.h"
 #include "Zorvan.h"
 
 #include <delayimp.h>
 #include <fcntl.h>
 #include <io.h>
 #include <stdio.h>
+#include <string.h>
 
 #if defined(__i386__)
 #include "ConventionProbe.h"
@@ -79,7 +79,8 @@ static void LoadDriver()
 /* The program's first call into ZORVAN.dll tells the convention of the
    DLL: a program of the other one would crash, loop or compute wrong
    values at its next calls. */
-static void InitializeCheckingConvention(short nSlot, short *pnHandle, short *pnStatus)
+static void InitializeCheckingConvention(short nSlot, short *pnHandle, short *pnStatus,
+                                         void (*pfnShowBox)(const char *szText))
 {
     int nLeft = CallCountingArguments(&ZorvanInitialize, nSlot, pnHandle, pnStatus);
     if (nLeft == OWN_ARGUMENTS_LEFT)
@@ -93,20 +94,27 @@ static void InitializeCheckingConvention(short nSlot, short *pnHandle, short *pn
              "ZORVAN.dll has %s functions, but this program was built for %s ones: use the "
              "program of %s.",
              ConventionName(nLeft), ConventionName(OWN_ARGUMENTS_LEFT), szZip);
-    DisplayMsg(szText);
+    pfnShowBox(szText);
     EndProcess(EXIT_CALL_CONVENTION);
 }
 
 #endif
 
-void OpenBoard(short nSlot, short *pnHandle, short *pnStatus)
+void OpenBoard(short nSlot, short *pnHandle, short *pnStatus,
+               void (*pfnShowBox)(const char *szText))
 {
     LoadDriver();
 #if defined(__i386__)
-    InitializeCheckingConvention(nSlot, pnHandle, pnStatus);
+    InitializeCheckingConvention(nSlot, pnHandle, pnStatus, pfnShowBox);
 #else
+    (void)pfnShowBox;
     ZorvanInitialize(nSlot, pnHandle, pnStatus);
 #endif
+}
+
+bool IsSystemHelpWord(const char *szArgument)
+{
+    return strcmp(szArgument, "/?") == 0;
 }
 
 void AdviseHugePages(void *pBuffer, size_t nBytes)

@@ -1,9 +1,9 @@
 /*
- * HostFileWindows.cpp - the trace file of the simulated board and the
+ * TraceFileWindows.cpp - the trace file of the simulated board and the
  * tracing library on Windows: a handle opened for appending, never stdio,
  * whose buffering would split long lines.
  */
-#include "HostFile.h"
+#include "TraceFile.h"
 #include "HeldWrite.h"
 #include "WinText.h"
 

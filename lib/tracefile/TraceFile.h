@@ -1,11 +1,11 @@
 /*
- * HostFile.h - the files of a library that lives in another program's
+ * TraceFile.h - the files of a library that lives in another program's
  * process (the simulated board, the tracing library): the trace file,
  * opened by one rule for both, and what a file that is not regular is.
- * HostFilePosix.cpp and HostFileWindows.cpp implement it.
+ * TraceFilePosix.cpp and TraceFileWindows.cpp implement it.
  */
-#ifndef ZORVAN_HOST_FILE_H
-#define ZORVAN_HOST_FILE_H
+#ifndef ZORVAN_TRACE_FILE_H
+#define ZORVAN_TRACE_FILE_H
 
 #include <stddef.h>
 #include <stdint.h>
@@ -61,4 +61,4 @@ const char *FileKind(mode_t nMode);
 
 } // namespace zhost
 
-#endif /* ZORVAN_HOST_FILE_H */
+#endif /* ZORVAN_TRACE_FILE_H */

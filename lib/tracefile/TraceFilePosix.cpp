@@ -1,10 +1,10 @@
 /*
- * HostFilePosix.cpp - the trace file of the simulated board and the
+ * TraceFilePosix.cpp - the trace file of the simulated board and the
  * tracing library on POSIX: a descriptor opened for appending, never
  * stdio, whose buffering would split long lines and whose fopen waits on
  * a FIFO.
  */
-#include "HostFile.h"
+#include "TraceFile.h"
 #include "HeldWrite.h"
 
 #include <errno.h>
