@@ -37,9 +37,9 @@
 # simulated board's command of an sh block or a code span must end with
 # 0; a real board's command, run against a stand-in that is not the board
 # the page means, must be taken as written: found and started (not 126 or
-# 127), not refused (1 for the program and its launchers, 2 for the
-# comparison, whose 1 says that two runs part) and ended within 120
-# seconds. No run reaches a
+# 127), not refused (1 for the program and its launchers, 125 for the
+# tracing launcher's own refusal, 2 for the comparison, whose 1 says that
+# two runs part) and ended within 120 seconds. No run reaches a
 # ZORVAN library that the project did not build: the loader is asked
 # first which one the program would take.
 use strict;
@@ -353,7 +353,9 @@ for (my $n = 0; $n < @aRecords; ++$n) {
         }
     } elsif ($szHow eq 'stand-in') {
         my $nRefused = $szCommand =~ /ZorvanExampleC-compared|ZorvanTraceCompare/ ? 2 : 1;
-        if ($nExit == $nRefused || $nExit == 126 || $nExit == 127) {
+        # The tracing launcher's own refusal of a run it could not trace.
+        my $bLauncherRefused = $szCommand =~ /ZorvanExampleC-traced/ && $nExit == 125;
+        if ($nExit == $nRefused || $bLauncherRefused || $nExit == 126 || $nExit == 127) {
             Fail($nLine, $szCommand, "against the stand-in: exit $nExit, not taken as written", $szOut);
         } else {
             Say('stand-in', $nLine, $szCommand, "exit $nExit");

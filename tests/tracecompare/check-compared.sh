@@ -88,6 +88,16 @@ has model "== the same on a simulated QT410 at slot 7"
 has model "== exit code 3"
 has model "The two part at call 3:"
 
+# A preloaded library would take the traced run's calls: the tracing
+# launcher refuses the run (125) and nothing is compared or run again.
+mkdir -p "$work/preloaded"
+rc=0
+(cd "$work/preloaded" && LD_LIBRARY_PATH="$standin" LD_PRELOAD="$standin/libZORVAN.so" \
+  "$bin/ZorvanExampleC-compared" 7 SUM) >"$work/preloaded/out" 2>&1 </dev/null || rc=$?
+[ "$rc" -eq 2 ] || fail "with LD_PRELOAD: exit $rc"
+has preloaded "ZorvanExampleC-traced did not make the board's run (its exit code 125): nothing to compare"
+! grep -q "on a simulated" "$work/preloaded/out" || fail "with LD_PRELOAD the simulated run was made"
+
 compared usage 7
 [ "$rc" -eq 2 ] || fail "one argument: exit $rc"
 has usage "Usage: ZorvanExampleC-compared [--model MODEL] SLOT OPERATION [PARAMETER]"
