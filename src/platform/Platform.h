@@ -57,4 +57,27 @@ void OpenBoard(short nSlot, short *pnHandle, short *pnStatus);
    a non-zero code wherever the system keeps fewer bits than a status has. */
 int ExitCodeFromStatus(int nStatus);
 
+/* Whether szArgument asks for the usage text: --help or -h, on Windows
+   also /?. */
+bool IsHelpRequest(const char *szArgument);
+
+/* The usage text szUsage shown because it was asked for, and the exit
+   code: on Windows the usage box; elsewhere on standard output, its lines
+   ending in LF, with no box, beep or wait, for a pager or a file. */
+int ShowHelp(const char *szUsage);
+
+/* The line end of the texts that a user asks for (the version): the
+   system's own. */
+extern const char g_szTextLineEnd[];
+
+/* Prints the line that names the driver library the program is bound to,
+   and returns 0 when the library can be asked for its texts. On Linux it
+   is the file that defines the ZorvanInitialize that the program calls.
+   On Windows it is the ZORVAN.dll that OpenBoard would load, loaded the
+   same way; without one it says so on standard error and returns
+   EXIT_NO_DRIVER, and on 32-bit Windows, when the DLL's functions have
+   the other calling convention, it says so and returns
+   EXIT_CALL_CONVENTION. Opens no board. */
+int PrintDriverLibrary();
+
 #endif /* ZORVAN_PLATFORM_H */

@@ -1,17 +1,26 @@
 /*
  * Posix.cpp - the program's part of a POSIX system: opening the board,
- * the DMA buffers' pages, standard output and the process exit code.
- * (The Windows user interface's stand-in is WinUiStandIn.cpp.)
+ * the DMA buffers' pages, standard output, the process exit code, and
+ * the answers to --help and --version. (The Windows user interface's
+ * stand-in is WinUiStandIn.cpp.)
  */
 #include "platform/Platform.h"
 
+#include "Messages.h"
 #include "Zorvan.h"
 
+#include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
 #include <sys/mman.h>
 #include <unistd.h>
+
+const char g_szTextLineEnd[] = "\n";
 
 void OpenBoard(short nSlot, short *pnHandle, short *pnStatus)
 {
@@ -62,4 +71,60 @@ int ExitCodeFromStatus(int nStatus)
     /* Only the low 8 bits of an exit code reach the parent: a status such
        as 256 would read as success. */
     return (nStatus & 0xFF) == 0 ? 1 : nStatus;
+}
+
+bool IsHelpRequest(const char *szArgument)
+{
+    return strcmp(szArgument, "--help") == 0 || strcmp(szArgument, "-h") == 0;
+}
+
+int ShowHelp(const char *szUsage)
+{
+    for (const char *pc = szUsage; *pc != '\0';)
+    {
+        size_t nLength = strcspn(pc, "\r\n");
+        printf("%.*s\n", (int)nLength, pc);
+        pc += nLength;
+        if (*pc == '\r')
+            ++pc;
+        if (*pc == '\n')
+            ++pc;
+    }
+    return FinishOutput(0);
+}
+
+int PrintDriverLibrary()
+{
+    /* The address that the program calls, as the loader bound it: in a
+       position-independent program, the definition that the loader chose,
+       LD_PRELOAD and LD_LIBRARY_PATH included. A program built without
+       position-independent code takes a library function's address from a
+       stub of its own instead, which dladdr names the program for: the
+       loader bound the call to the first object after the program that
+       defines the function, which RTLD_NEXT finds. Found nowhere after the
+       program, the function is the program's own (a build that links a
+       driver in). */
+    Dl_info info;
+    Dl_info own;
+    bool bFound = dladdr((void *)&ZorvanInitialize, &info) != 0 && info.dli_fname != NULL;
+    if (bFound && dladdr((void *)&PrintDriverLibrary, &own) != 0 &&
+        info.dli_fbase == own.dli_fbase)
+    {
+        void *pfnNext = dlsym(RTLD_NEXT, "ZorvanInitialize");
+        Dl_info next;
+        if (pfnNext != NULL && dladdr(pfnNext, &next) != 0 && next.dli_fname != NULL)
+            info = next;
+    }
+    if (!bFound)
+    {
+        printf("Driver library: not known: the loader names no file for ZorvanInitialize%s",
+               g_szTextLineEnd);
+        return 0;
+    }
+    /* The loader's name may be relative, or lead through "..": the file
+       itself is what a user looks for. */
+    char szReal[PATH_MAX];
+    printf("Driver library: %s%s",
+           realpath(info.dli_fname, szReal) != NULL ? szReal : info.dli_fname, g_szTextLineEnd);
+    return 0;
 }

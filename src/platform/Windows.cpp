@@ -1,7 +1,8 @@
 /*
  * Windows.cpp - the program's part of Windows beyond windows.h itself:
  * loading ZORVAN.dll and opening the board, the DMA buffers' pages,
- * standard output and the process exit code.
+ * standard output, the process exit code, and the answers to help and
+ * --version.
  */
 #include "platform/Platform.h"
 
@@ -11,9 +12,13 @@
 #include <delayimp.h>
 #include <fcntl.h>
 #include <io.h>
+#include <stdint.h>
 #include <stdio.h>
+#include <string.h>
 
 #include <type_traits>
+
+const char g_szTextLineEnd[] = "\r\n";
 
 /* Where to get a ZORVAN.dll, after the line that says none was loaded. */
 static const char NO_DRIVER_ADVICE[] =
@@ -47,45 +52,58 @@ PfnDliHook __pfnDliFailureHook2 = DelayLoadFailed;
    take the simulated board. The DLL folder set here takes the current
    folder's place in the search (for this process and its children):
    ZORVAN.dll is looked for beside the program, in Windows' folders and on
-   PATH. The delay-load stubs then find the DLL already loaded. */
-static void LoadDriver()
+   PATH. The delay-load stubs then find the DLL already loaded. Returns
+   the DLL, or NULL after the line on standard error that says why there
+   is none. */
+static HMODULE LoadDriver()
 {
     wchar_t szSystem[MAX_PATH];
     UINT nLength = GetSystemDirectoryW(szSystem, MAX_PATH);
     if (nLength > 0 && nLength < MAX_PATH)
         SetDllDirectoryW(szSystem);
-    if (LoadLibraryW(L"ZORVAN.dll") != NULL)
-        return;
+    HMODULE hDriver = LoadLibraryW(L"ZORVAN.dll");
+    if (hDriver != NULL)
+        return hDriver;
     DWORD dwError = GetLastError();
     if (dwError == ERROR_MOD_NOT_FOUND)
         fprintf(stderr, "ZorvanExampleC: ZORVAN.dll was not found: %s\n", NO_DRIVER_ADVICE);
     else
         fprintf(stderr, "ZorvanExampleC: ZORVAN.dll could not be loaded (Windows error %lu): %s\n",
                 (unsigned long)dwError, NO_DRIVER_ADVICE);
-    EndProcess(EXIT_NO_DRIVER);
+    return NULL;
 }
 
 #if defined(__i386__)
 
-/* Calls pfnInitialize(nSlot, pnHandle, pnStatus) and returns the bytes of
-   arguments that it left on the stack: 12 from a __cdecl function, 0 from
-   a __stdcall one, which removes them itself. Whichever the function is,
-   the stack is as before when this returns: EBX keeps the frame, ESI the
-   aligned stack pointer from before the arguments were pushed. Written in
-   assembly alone, since C cannot restore the stack pointer; cdecl, so that
-   no compiler option changes how it is called itself. */
-__attribute__((naked, cdecl)) static int CallCountingArguments(decltype(&ZorvanInitialize), int,
-                                                               short *, short *)
+/* Calls pfn with the nArgs 32-bit arguments of anArgs, the first one
+   first, and returns the bytes of arguments that it left on the stack:
+   4 x nArgs from a __cdecl function, 0 from a __stdcall one, which removes
+   them itself. Whichever the function is, the stack is as before when
+   this returns: EBX keeps the frame, ESI the stack pointer from before the
+   arguments were pushed, chosen so that the call is made with an aligned
+   stack. Written in assembly alone, since C cannot restore the stack
+   pointer; cdecl, so that no compiler option changes how it is called
+   itself. */
+__attribute__((naked, cdecl)) static int CallCountingArguments(const void *, const int *, int)
 {
     __asm__("pushl %ebx\n\t"
             "pushl %esi\n\t"
             "movl %esp, %ebx\n\t"
-            "andl $-16, %esp\n\t"
-            "subl $4, %esp\n\t"
+            "movl 20(%ebx), %ecx\n\t"
+            "leal 0(,%ecx,4), %eax\n\t"
             "movl %esp, %esi\n\t"
-            "pushl 24(%ebx)\n\t"
-            "pushl 20(%ebx)\n\t"
-            "pushl 16(%ebx)\n\t"
+            "subl %eax, %esi\n\t"
+            "andl $-16, %esi\n\t"
+            "addl %eax, %esi\n\t"
+            "movl %esi, %esp\n\t"
+            "movl 16(%ebx), %edx\n\t"
+            "1:\n\t"
+            "testl %ecx, %ecx\n\t"
+            "jz 2f\n\t"
+            "decl %ecx\n\t"
+            "pushl (%edx,%ecx,4)\n\t"
+            "jmp 1b\n\t"
+            "2:\n\t"
             "call *12(%ebx)\n\t"
             "movl %esi, %eax\n\t"
             "subl %esp, %eax\n\t"
@@ -95,11 +113,43 @@ __attribute__((naked, cdecl)) static int CallCountingArguments(decltype(&ZorvanI
             "ret");
 }
 
-/* The convention of a ZorvanInitialize that leaves nLeft of its 12 bytes
-   of arguments on the stack. */
-static const char *ConventionName(int nLeft)
+/* The program's own calling convention: the bytes of nArgs arguments that
+   one of its callees leaves on the stack. */
+static int OwnArgumentBytesLeft(int nArgs)
 {
-    return nLeft == 12 ? "__cdecl" : nLeft == 0 ? "__stdcall" : "neither __cdecl nor __stdcall";
+    return std::is_same<decltype(&ZorvanInitialize),
+                        int(__stdcall *)(int, short *, short *)>::value
+               ? 0
+               : 4 * nArgs;
+}
+
+/* The convention of a function that leaves nLeft of the bytes of its
+   nArgs arguments on the stack. */
+static const char *ConventionName(int nLeft, int nArgs)
+{
+    return nLeft == 4 * nArgs ? "__cdecl"
+           : nLeft == 0       ? "__stdcall"
+                              : "neither __cdecl nor __stdcall";
+}
+
+/* Whether the DLL's function that left nLeft of its nArgs arguments'
+   bytes on the stack has the program's calling convention; if not,
+   szText says which it has and which zip's program to use instead. */
+static bool HasOwnConvention(int nLeft, int nArgs, char *szText, size_t nSize)
+{
+    const int nExpected = OwnArgumentBytesLeft(nArgs);
+    if (nLeft == nExpected)
+        return true;
+    snprintf(szText, nSize,
+             "ZORVAN.dll has %s functions, but this program was built for %s ones: use the "
+             "program of %s.",
+             ConventionName(nLeft, nArgs), ConventionName(nExpected, nArgs),
+             nLeft == 4 * nArgs
+                 ? "the 32-bit __cdecl zip, ZorvanExampleC-" ZORVAN_VERSION "-win32.zip"
+             : nLeft == 0 ? "the 32-bit __stdcall zip, ZorvanExampleC-" ZORVAN_VERSION
+                            "-win32-stdcall.zip"
+                          : "a build for the DLL's calling convention");
+    return false;
 }
 
 /* The program's first call into ZORVAN.dll tells the convention of the
@@ -107,36 +157,71 @@ static const char *ConventionName(int nLeft)
    values at its next calls. */
 static void InitializeCheckingConvention(short nSlot, short *pnHandle, short *pnStatus)
 {
-    const int nExpected =
-        std::is_same<decltype(&ZorvanInitialize), int(__stdcall *)(int, short *, short *)>::value
-            ? 0
-            : 12;
-    int nLeft = CallCountingArguments(&ZorvanInitialize, nSlot, pnHandle, pnStatus);
-    if (nLeft == nExpected)
-        return;
+    const int anArgs[] = {nSlot, (int)(intptr_t)pnHandle, (int)(intptr_t)pnStatus};
+    int nLeft = CallCountingArguments((const void *)&ZorvanInitialize, anArgs, 3);
     char szText[320];
-    snprintf(szText, sizeof szText,
-             "ZORVAN.dll has %s functions, but this program was built for %s ones: use the "
-             "program of %s.",
-             ConventionName(nLeft), ConventionName(nExpected),
-             nLeft == 12  ? "the 32-bit __cdecl zip, ZorvanExampleC-" ZORVAN_VERSION "-win32.zip"
-             : nLeft == 0 ? "the 32-bit __stdcall zip, ZorvanExampleC-" ZORVAN_VERSION
-                            "-win32-stdcall.zip"
-                          : "a build for the DLL's calling convention");
+    if (HasOwnConvention(nLeft, 3, szText, sizeof szText))
+        return;
     DisplayMsg(szText);
     EndProcess(EXIT_CALL_CONVENTION);
+}
+
+/* The same check made by a first call that needs no board: the text for
+   status 0, into a buffer of its own with room past the size it is told. */
+static bool TextQueryHasOwnConvention(char *szText, size_t nSize)
+{
+    char szScratch[128 + 4096];
+    short nQueryStatus = 0;
+    const int anArgs[] = {0, (int)(intptr_t)szScratch, 128, (int)(intptr_t)&nQueryStatus};
+    int nLeft = CallCountingArguments((const void *)&ZorvanGetErrorString, anArgs, 4);
+    return HasOwnConvention(nLeft, 4, szText, nSize);
 }
 
 #endif
 
 void OpenBoard(short nSlot, short *pnHandle, short *pnStatus)
 {
-    LoadDriver();
+    if (LoadDriver() == NULL)
+        EndProcess(EXIT_NO_DRIVER);
 #if defined(__i386__)
     InitializeCheckingConvention(nSlot, pnHandle, pnStatus);
 #else
     ZorvanInitialize(nSlot, pnHandle, pnStatus);
 #endif
+}
+
+int PrintDriverLibrary()
+{
+    HMODULE hDriver = LoadDriver();
+    if (hDriver == NULL)
+        return EXIT_NO_DRIVER;
+    char szPath[4 * MAX_PATH];
+    DWORD nLength = GetModuleFileNameA(hDriver, szPath, sizeof szPath);
+    if (nLength == 0 || nLength >= sizeof szPath)
+        snprintf(szPath, sizeof szPath, "ZORVAN.dll (Windows does not say where: error %lu)",
+                 (unsigned long)GetLastError());
+    printf("Driver library: %s%s", szPath, g_szTextLineEnd);
+#if defined(__i386__)
+    char szText[320];
+    if (!TextQueryHasOwnConvention(szText, sizeof szText))
+    {
+        printf("%s%s", szText, g_szTextLineEnd);
+        return EXIT_CALL_CONVENTION;
+    }
+#endif
+    return 0;
+}
+
+bool IsHelpRequest(const char *szArgument)
+{
+    return strcmp(szArgument, "/?") == 0 || strcmp(szArgument, "--help") == 0 ||
+           strcmp(szArgument, "-h") == 0;
+}
+
+int ShowHelp(const char *szUsage)
+{
+    DisplayMsg(szUsage);
+    return 0;
 }
 
 void AdviseHugePages(void *pBuffer, size_t nBytes)
