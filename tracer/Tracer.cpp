@@ -450,8 +450,8 @@ static void NameLibraryInText(const Tracer &t, char *szError, int nSize)
     try
     {
         const char *pcEnd = (const char *)memchr(szError, '\0', (size_t)nSize);
-        std::string sText = TEXT_PREFIX + std::string("calls go to \"") + t.sLibrary +
-                            "\": " + std::string((const char *)szError, pcEnd ? pcEnd : szError + nSize);
+        std::string sText = TEXT_PREFIX + std::string("calls go to \"") + t.sLibrary + "\": " +
+                            std::string((const char *)szError, pcEnd ? pcEnd : szError + nSize);
         size_t nCopy = sText.size() < (size_t)nSize - 1 ? sText.size() : (size_t)nSize - 1;
         memcpy(szError, sText.data(), nCopy);
         szError[nCopy] = '\0';

@@ -107,8 +107,7 @@ int PrintDriverLibrary()
     Dl_info info;
     Dl_info own;
     bool bFound = dladdr((void *)&ZorvanInitialize, &info) != 0 && info.dli_fname != NULL;
-    if (bFound && dladdr((void *)&PrintDriverLibrary, &own) != 0 &&
-        info.dli_fbase == own.dli_fbase)
+    if (bFound && dladdr((void *)&PrintDriverLibrary, &own) != 0 && info.dli_fbase == own.dli_fbase)
     {
         void *pfnNext = dlsym(RTLD_NEXT, "ZorvanInitialize");
         Dl_info next;

@@ -117,8 +117,7 @@ __attribute__((naked, cdecl)) static int CallCountingArguments(const void *, con
    one of its callees leaves on the stack. */
 static int OwnArgumentBytesLeft(int nArgs)
 {
-    return std::is_same<decltype(&ZorvanInitialize),
-                        int(__stdcall *)(int, short *, short *)>::value
+    return std::is_same<decltype(&ZorvanInitialize), int(__stdcall *)(int, short *, short *)>::value
                ? 0
                : 4 * nArgs;
 }
@@ -144,8 +143,8 @@ static bool HasOwnConvention(int nLeft, int nArgs, char *szText, size_t nSize)
              "ZORVAN.dll has %s functions, but this program was built for %s ones: use the "
              "program of %s.",
              ConventionName(nLeft, nArgs), ConventionName(nExpected, nArgs),
-             nLeft == 4 * nArgs
-                 ? "the 32-bit __cdecl zip, ZorvanExampleC-" ZORVAN_VERSION "-win32.zip"
+             nLeft == 4 * nArgs ? "the 32-bit __cdecl zip, ZorvanExampleC-" ZORVAN_VERSION
+                                  "-win32.zip"
              : nLeft == 0 ? "the 32-bit __stdcall zip, ZorvanExampleC-" ZORVAN_VERSION
                             "-win32-stdcall.zip"
                           : "a build for the DLL's calling convention");

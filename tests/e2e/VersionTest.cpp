@@ -25,8 +25,8 @@ const char TEXT_QUERY[] = "ZorvanGetErrorString nError=0 nSize=128";
 std::string VersionOutput(const std::string &sLibrary, const std::string &sText)
 {
     return "ZorvanExampleC " ZORVAN_VERSION "\nDriver library: " +
-           std::filesystem::canonical(sLibrary).string() + "\nDriver's text for status 0: " +
-           sText + "\n";
+           std::filesystem::canonical(sLibrary).string() +
+           "\nDriver's text for status 0: " + sText + "\n";
 }
 
 /* The simulated board, as the loader finds it for the program. */
@@ -50,8 +50,8 @@ TEST_F(ProgramTest, VersionNamesTheLibraryThatLdLibraryPathSwapsIn)
 {
     RunResult result = RunFake({"--version"});
     EXPECT_EQ(result.nExitCode, 0);
-    EXPECT_EQ(result.sOut,
-              VersionOutput(std::string(g_szFakeDriverDir) + "/libZORVAN.so", "fake driver error 0"));
+    EXPECT_EQ(result.sOut, VersionOutput(std::string(g_szFakeDriverDir) + "/libZORVAN.so",
+                                         "fake driver error 0"));
     EXPECT_TRUE(Trace().empty());
     ExpectCalls(Record(), {"ZorvanGetErrorString nError=0"});
 }
@@ -63,9 +63,9 @@ TEST_F(ProgramTest, VersionNamesThePreloadedLibrary)
     if (*g_szAwkwardDriverDir == '\0')
         GTEST_SKIP() << "no awkward driver in this build";
     const std::string sAwkward = std::string(g_szAwkwardDriverDir) + "/libZORVAN.so";
-    RunResult result =
-        RunProgram({"--version"}, {"LD_PRELOAD=" + sAwkward, "ZORVAN_AWKWARD_RECORD=" + RecordFile(),
-                                   "ZORVAN_SIM_TRACE=" + TraceFile()});
+    RunResult result = RunProgram({"--version"}, {"LD_PRELOAD=" + sAwkward,
+                                                  "ZORVAN_AWKWARD_RECORD=" + RecordFile(),
+                                                  "ZORVAN_SIM_TRACE=" + TraceFile()});
     EXPECT_EQ(result.nExitCode, 0);
     EXPECT_EQ(result.sOut, VersionOutput(sAwkward, "unknown status 0"));
     EXPECT_TRUE(Trace().empty());

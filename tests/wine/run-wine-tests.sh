@@ -743,6 +743,63 @@ check_zip()
 }
 check_zip
 
+# expect_version DIR EXIT LINE CALL...: runs ./ZorvanExampleC.exe --version
+# in DIR, which holds it and a ZORVAN.dll, and adds to the caller's
+# aProblems what differs from the exit code EXIT, standard output of the
+# version line, the line naming DIR's ZORVAN.dll and LINE, an empty
+# standard error and the calls CALL... in the simulated board's trace.
+expect_version()
+{
+    local szDir=$1 nExpected=$2 szLine=$3 nExit szPath szProblem
+    shift 3
+    CASE_CALLS=("$@")
+    ZORVAN_SIM_TRACE=trace.txt run_exe "$szDir" ./ZorvanExampleC.exe --version
+    nExit=$?
+    [ "$nExit" = "$nExpected" ] || aProblems+=("exit code $nExit, expected $nExpected")
+    # Doubled for printf %b, which output_problem reads the text with.
+    szPath=$(winepath_of "$szDir/ZORVAN.dll")
+    szPath=${szPath//\\/\\\\}
+    szProblem=$(output_problem "$szDir" "ZorvanExampleC $VERSION\r\nDriver library: $szPath\r\n$szLine\r\n")
+    [ -z "$szProblem" ] || aProblems+=("$szProblem")
+    [ ! -s "$szDir/stderr.txt" ] || aProblems+=("standard error: $(head -c 400 "$szDir/stderr.txt")")
+    local aTrace=()
+    [ -f "$szDir/trace.txt" ] && mapfile -t aTrace < <(tr -d '\r' <"$szDir/trace.txt")
+    szProblem=$(calls_problem "${aTrace[@]}")
+    [ -z "$szProblem" ] || aProblems+=("$szProblem")
+}
+VERSION=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$BUILD_DIR/CMakeCache.txt")
+TEXT_QUERY="ZorvanGetErrorString nError=0 nSize=128"
+
+# --version names the ZORVAN.dll that the program loads, by its path, and
+# shows its text for status 0, opening no board: its one call into the
+# DLL is that text's query (on 32-bit Windows two, the first measuring the
+# calling convention). Without a DLL it prints the version and the line
+# that says none was found, and ends with 127.
+check_version()
+{
+    local szDir="$WORK_DIR/version" nExit aProblems=() szProblem
+    rm -rf "$szDir" && mkdir -p "$szDir/alone" && cp "$EXE" "$BUILD_DIR/bin/ZORVAN.dll" "$szDir"/ &&
+        cp "$EXE" "$szDir/alone"/
+    local aCalls=("$TEXT_QUERY")
+    [ "$ARCH" != i686 ] || aCalls+=("$TEXT_QUERY")
+    expect_version "$szDir" 0 "Driver's text for status 0: No error (simulated board, not a maker's library)" \
+        "${aCalls[@]}"
+    verdict "--version names the ZORVAN.dll it loads and its text for status 0, and opens no board" \
+        "${aProblems[@]}"
+
+    aProblems=()
+    run_exe "$szDir/alone" ./ZorvanExampleC.exe --version
+    nExit=$?
+    [ "$nExit" = 127 ] || aProblems+=("exit code $nExit, expected 127")
+    szProblem=$(output_problem "$szDir/alone" "ZorvanExampleC $VERSION\r\n")
+    [ -z "$szProblem" ] || aProblems+=("$szProblem")
+    [ "$(tr -d '\r' <"$szDir/alone/stderr.txt")" = "$NO_DRIVER_LINE" ] ||
+        aProblems+=("standard error: $(head -c 400 "$szDir/alone/stderr.txt")")
+    verdict "--version without a ZORVAN.dll prints the version, says that none was found and ends with 127" \
+        "${aProblems[@]}"
+}
+check_version
+
 # The zip's traced\ folder: the program's copy with the tracing
 # ZORVAN.dll of the shape, which passes each call to the library that
 # ZORVAN_TRACE_LIBRARY names, or else to the ZORVAN.dll that the system
@@ -844,6 +901,13 @@ check_convention_pairs()
         verdict "$szName: 7 $szOp shows the box about the calling convention and ends with 8" \
             "${aProblems[@]}"
     done
+
+    # --version tells it by its first call, the text query, in a line.
+    aProblems=()
+    rm -rf "$szDir" && mkdir -p "$szDir" && cp "$EXE" "$szOtherDir/bin/ZORVAN.dll" "$szDir"/
+    expect_version "$szDir" 8 "${CASE_BOXES[0]}" "$TEXT_QUERY"
+    verdict "$szName: --version says which convention the DLL has, in a line, and ends with 8" \
+        "${aProblems[@]}"
 }
 check_convention_pairs
 
