@@ -63,9 +63,12 @@ TEST_F(ProgramTest, VersionNamesThePreloadedLibrary)
     if (*g_szAwkwardDriverDir == '\0')
         GTEST_SKIP() << "no awkward driver in this build";
     const std::string sAwkward = std::string(g_szAwkwardDriverDir) + "/libZORVAN.so";
-    RunResult result = RunProgram({"--version"}, {"LD_PRELOAD=" + sAwkward,
-                                                  "ZORVAN_AWKWARD_RECORD=" + RecordFile(),
-                                                  "ZORVAN_SIM_TRACE=" + TraceFile()});
+    /* Under AddressSanitizer its runtime would refuse to come after the
+       preloaded library, in which it has nothing to watch. */
+    RunResult result =
+        RunProgram({"--version"},
+                   {"LD_PRELOAD=" + sAwkward, "ZORVAN_AWKWARD_RECORD=" + RecordFile(),
+                    "ZORVAN_SIM_TRACE=" + TraceFile(), "ASAN_OPTIONS=verify_asan_link_order=0"});
     EXPECT_EQ(result.nExitCode, 0);
     EXPECT_EQ(result.sOut, VersionOutput(sAwkward, "unknown status 0"));
     EXPECT_TRUE(Trace().empty());
