@@ -8,6 +8,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "Escape.h"
 #include "Messages.h"
 #include "platform/Platform.h"
 
@@ -22,9 +23,9 @@ int PrintVersion(const char *szProgramName)
     int nExitCode = PrintDriverLibrary();
     if (nExitCode == 0)
     {
-        char szText[128];
-        GetDriverText(0, szText);
-        printf("Driver's text for status 0: %s%s", szText, g_szTextLineEnd);
+        char szShown[DRIVER_TEXT_SHOWN_SIZE];
+        GetDriverTextShown(0, ESCAPE_LINE, szShown);
+        printf("Driver's text for status 0: %s%s", szShown, g_szTextLineEnd);
     }
     return FinishOutput(nExitCode);
 }

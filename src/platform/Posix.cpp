@@ -1,11 +1,12 @@
 /*
- * Posix.cpp - the program's part of a POSIX system: opening the board,
- * the DMA buffers' pages, standard output, the process exit code, and
- * the answers to --help and --version. (The Windows user interface's
- * stand-in is WinUiStandIn.cpp.)
+ * Posix.cpp - the program's part of a POSIX system: how a box shows a
+ * text from outside, opening the board, the DMA buffers' pages, standard
+ * output, the process exit code, and the answers to --help and --version.
+ * (The Windows user interface's stand-in is WinUiStandIn.cpp.)
  */
 #include "platform/Platform.h"
 
+#include "Escape.h"
 #include "Messages.h"
 #include "Zorvan.h"
 
@@ -21,6 +22,9 @@
 #include <unistd.h>
 
 const char g_szTextLineEnd[] = "\n";
+
+/* The box is a terminal's text: bytes from 0x80 on are UTF-8 or escaped. */
+const int BOX_ESCAPE_FLAGS = ESCAPE_BOX;
 
 void OpenBoard(short nSlot, short *pnHandle, short *pnStatus)
 {
@@ -121,9 +125,9 @@ int PrintDriverLibrary()
         return 0;
     }
     /* The loader's name may be relative, or lead through "..": the file
-       itself is what a user looks for. */
+       itself is what a user looks for. A folder's name is outside text. */
     char szReal[PATH_MAX];
-    printf("Driver library: %s%s",
-           realpath(info.dli_fname, szReal) != NULL ? szReal : info.dli_fname, g_szTextLineEnd);
+    const char *szFile = realpath(info.dli_fname, szReal) != NULL ? szReal : info.dli_fname;
+    printf("Driver library: %s%s", EscapedText(szFile, ESCAPE_LINE).c_str(), g_szTextLineEnd);
     return 0;
 }

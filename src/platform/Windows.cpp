@@ -1,11 +1,12 @@
 /*
  * Windows.cpp - the program's part of Windows beyond windows.h itself:
- * loading ZORVAN.dll and opening the board, the DMA buffers' pages,
- * standard output, the process exit code, and the answers to help and
- * --version.
+ * how a box shows a text from outside, loading ZORVAN.dll and opening the
+ * board, the DMA buffers' pages, standard output, the process exit code,
+ * and the answers to help and --version.
  */
 #include "platform/Platform.h"
 
+#include "Escape.h"
 #include "Messages.h"
 #include "Zorvan.h"
 
@@ -19,6 +20,11 @@
 #include <type_traits>
 
 const char g_szTextLineEnd[] = "\r\n";
+
+/* MessageBoxA shows bytes from 0x80 on in the ANSI code page, as letters:
+   a maker's texts keep them, as they always have. Control bytes are
+   escaped. */
+const int BOX_ESCAPE_FLAGS = ESCAPE_BOX | ESCAPE_HIGH_BYTES_KEPT;
 
 /* Where to get a ZORVAN.dll, after the line that says none was loaded. */
 static const char NO_DRIVER_ADVICE[] =
@@ -199,7 +205,10 @@ int PrintDriverLibrary()
     if (nLength == 0 || nLength >= sizeof szPath)
         snprintf(szPath, sizeof szPath, "ZORVAN.dll (Windows does not say where: error %lu)",
                  (unsigned long)GetLastError());
-    printf("Driver library: %s%s", szPath, g_szTextLineEnd);
+    /* A folder's name is outside text; its bytes from 0x80 on are letters
+       of the ANSI code page, as the console shows them. */
+    printf("Driver library: %s%s",
+           EscapedText(szPath, ESCAPE_LINE | ESCAPE_HIGH_BYTES_KEPT).c_str(), g_szTextLineEnd);
 #if defined(__i386__)
     char szText[320];
     if (!TextQueryHasOwnConvention(szText, sizeof szText))

@@ -71,8 +71,10 @@ std::vector<FileCase> ReadCaseFile(const std::string &sPath);
    sLabels, only those of exactly these labels. */
 std::vector<FileCase> ReadCaseFolder(const std::string &sFolder, const std::string &sLabels = "");
 
-/* Whether the Wine runner judges the case: the simulated board, standard
-   output to a pipe, an exit code, and not "windows no". */
+/* Whether the Wine runner judges the case: the simulated board or the
+   stand-in for the maker's library (which the Wine runner builds for
+   Windows), standard output to a pipe, an exit code, and not "windows
+   no". */
 bool RunsOnWindows(const FileCase &c);
 
 #endif /* ZORVAN_COMMON_CASE_FILE_H */

@@ -61,9 +61,16 @@ TEST(CaseFile, LabelsSequencesAndTheUsageText)
                       "windows no\n"
                       "out-usage\n"
                       "calls none\n"
+                      "end\n"
+                      "test Three\n"
+                      "driver maker\n"
+                      "label maker\n"
+                      "end\n"
+                      "test Four\n"
+                      "driver fake\n"
                       "end\n");
     std::vector<FileCase> aCases = folder.Read();
-    ASSERT_EQ(aCases.size(), 2u);
+    ASSERT_EQ(aCases.size(), 4u);
     EXPECT_EQ(aCases[0].sName, "a_One");
     EXPECT_EQ(aCases[0].sWhere, "a.test:2");
     EXPECT_EQ(aCases[0].sLabels, "interrupt");
@@ -81,6 +88,10 @@ TEST(CaseFile, LabelsSequencesAndTheUsageText)
     EXPECT_TRUE(aCases[1].bCheckCalls);
     EXPECT_TRUE(aCases[1].asCalls.empty());
     EXPECT_FALSE(RunsOnWindows(aCases[1]));
+    /* The Wine runner builds the stand-in for the maker's library, not
+       the fake driver. */
+    EXPECT_TRUE(RunsOnWindows(aCases[2]));
+    EXPECT_FALSE(RunsOnWindows(aCases[3]));
 }
 
 struct RefusedCase : NamedRow

@@ -98,6 +98,24 @@ TEST_F(ProgramTest, VersionThroughTheTracingLibraryNamesBothLibraries)
     EXPECT_EQ(CallArg(asCalls[0], "szError"), std::string("\"") + SIMULATED_TEXT + "\"");
 }
 
+/* What the library and its folder's name hold is outside text: shown on
+   one line, a control byte escaped, the text's end of line dropped. The
+   stand-in's copy, in a folder whose name holds an ESC. */
+TEST_F(ProgramTest, VersionShowsTheLibrarysBytesEscaped)
+{
+    TempDir dir;
+    const std::string sFolder = dir.File("lib\x1B[2J");
+    std::filesystem::create_directory(sFolder);
+    std::filesystem::copy_file(ZORVAN_STANDIN_PATH, sFolder + "/libZORVAN.so");
+    RunResult result = RunProgram({"--version"}, {"LD_LIBRARY_PATH=" + sFolder,
+                                                  "ZORVAN_MAKER_TEXT=No error\x1B]0;pwned\a\r\n"});
+    EXPECT_EQ(result.nExitCode, 0);
+    EXPECT_EQ(result.sOut, "ZorvanExampleC " ZORVAN_VERSION "\nDriver library: " +
+                               std::filesystem::canonical(dir.Path()).string() +
+                               "/lib\\x1B[2J/libZORVAN.so\n"
+                               "Driver's text for status 0: No error\\x1B]0;pwned\\x07\n");
+}
+
 /* Built without position-independent code, the program takes the
    function's address from a stub of its own, in the program's file. */
 TEST_F(ProgramTest, VersionWithoutPositionIndependentCodeNamesTheLibraryNotTheProgram)
