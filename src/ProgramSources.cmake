@@ -4,7 +4,7 @@
 #                           and the system's part (platform/), without main
 #                           and the process end;
 #                           the number readers are a library of their own
-#                           (numbers/)
+#                           (lib/numbers/)
 #   ZORVAN_PROGRAM_MAIN     main's unit
 #   ZORVAN_PROGRAM_END      the process end
 #   ZORVAN_PROGRAM_UI       the Windows user interface: windows.h on Windows,
