@@ -85,12 +85,12 @@ static void WriteNoDriverText(short nStatus, char *szText, int nSize)
              (int)nStatus);
 }
 
-void GetDriverText(short nStatus, char *szShown)
+void GetDriverText(short nStatus, char *szShown, size_t nShownSize)
 {
-    GetDriverTextShown(nStatus, BOX_ESCAPE_FLAGS, szShown);
+    GetDriverTextShown(nStatus, BOX_ESCAPE_FLAGS, szShown, nShownSize);
 }
 
-void GetDriverTextShown(short nStatus, int nFlags, char *szShown)
+void GetDriverTextShown(short nStatus, int nFlags, char *szShown, size_t nShownSize)
 {
     /* The driver is told the text's size and has room past it. Its query
        may fail or leave the buffer unwritten: the buffer starts with a
@@ -108,8 +108,8 @@ void GetDriverTextShown(short nStatus, int nFlags, char *szShown)
     szText[DRIVER_TEXT_SIZE - 1] = '\0';
     /* Shown escaped, its white space at the end dropped; an empty or blank
        text would leave a box that says nothing. */
-    if (EscapeText(szText, strlen(szText), nFlags, szShown, DRIVER_TEXT_SHOWN_SIZE) == 0)
-        WriteNoDriverText(nStatus, szShown, DRIVER_TEXT_SHOWN_SIZE);
+    if (EscapeText(szText, strlen(szText), nFlags, szShown, nShownSize) == 0)
+        WriteNoDriverText(nStatus, szShown, nShownSize);
 }
 
 void CheckStatus(short nStatus)
@@ -118,7 +118,7 @@ void CheckStatus(short nStatus)
         return;
 
     char szError[DRIVER_TEXT_SHOWN_SIZE];
-    GetDriverText(nStatus, szError);
+    GetDriverText(nStatus, szError, sizeof szError);
     DisplayMsg(szError);
     DisplayMsg(g_szAborting);
     EndProcess(ExitCodeFromStatus(nStatus));

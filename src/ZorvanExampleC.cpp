@@ -16,7 +16,7 @@
 #include "Messages.h"
 #include "Numbers.h"
 #include "Operations.h"
-#include "Version.h"
+#include "HelpAndVersion.h"
 #include "Zorvan.h"
 #include "platform/Platform.h"
 
@@ -230,7 +230,7 @@ int main(int argc, char *argv[])
        left here may name another board. */
     short nHandle = 0;
     short nStatus = 0;
-    OpenBoard(nSlot, &nHandle, &nStatus);
+    OpenBoard(nSlot, &nHandle, &nStatus, DisplayMsg);
     CheckStatus(nStatus);
 
     if (pKeyword == NULL)
@@ -282,7 +282,7 @@ int main(int argc, char *argv[])
             DmaWriteTest(nHandle, dwSize, &nBoardType, &dwData, &padwDataWr, &padwDataRd, &nStatus);
         break;
     case OP_SUM:
-        nResult = PrintBoardSummary(nHandle, szSummary, &nStatus);
+        nResult = PrintBoardSummary(nHandle, szSummary, SUMMARY_SIZE, &nStatus);
         break;
     }
 

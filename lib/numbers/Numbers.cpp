@@ -10,10 +10,10 @@
 namespace
 {
 
-/* Larger than any value that a parameter here can take: a longer run of
+/* Larger than any value that a number here can take: a longer run of
    digits stays at this value instead of overflowing, and is refused as
    out of range. */
-const uint64_t SATURATED = (uint64_t)1 << 40;
+const uint64_t SATURATED = (uint64_t)INT64_MAX;
 
 int DigitValue(char c)
 {
@@ -46,9 +46,9 @@ bool ReadDigits(const char **ppc, int nBase, uint64_t *pnValue)
     int nDigit;
     while ((nDigit = DigitValue(*pc)) >= 0 && nDigit < nBase)
     {
-        nValue = nValue * (uint64_t)nBase + (uint64_t)nDigit;
-        if (nValue > SATURATED)
-            nValue = SATURATED;
+        nValue = nValue > (SATURATED - (uint64_t)nDigit) / (uint64_t)nBase
+                     ? SATURATED
+                     : nValue * (uint64_t)nBase + (uint64_t)nDigit;
         ++pc;
     }
     if (pc == *ppc)
@@ -88,15 +88,6 @@ NUMBER_RESULT ReadParameter(const char *szText, int64_t *pnValue, bool *pbHexade
         return NUMBER_MALFORMED;
     *pnValue = bNegative ? -(int64_t)nMagnitude : (int64_t)nMagnitude;
     return NUMBER_OK;
-}
-
-NUMBER_RESULT ReadInRange(const char *szText, int64_t nLowest, int64_t nHighest, int64_t *pnValue)
-{
-    bool bHexadecimal;
-    NUMBER_RESULT result = ReadParameter(szText, pnValue, &bHexadecimal);
-    if (result == NUMBER_OK && (*pnValue < nLowest || *pnValue > nHighest))
-        result = NUMBER_OUT_OF_RANGE;
-    return result;
 }
 
 /* Exactly nDigits hexadecimal digits. */
@@ -170,6 +161,18 @@ NUMBER_RESULT ReadSlotNumber(const char *pc, int64_t *pnValue)
 
 } // namespace
 
+NUMBER_RESULT ParseInteger(const char *szText, int64_t nLowest, int64_t nHighest, int64_t *pnValue)
+{
+    int64_t nValue;
+    bool bHexadecimal;
+    NUMBER_RESULT result = ReadParameter(szText, &nValue, &bHexadecimal);
+    if (result == NUMBER_OK && (nValue < nLowest || nValue > nHighest))
+        result = NUMBER_OUT_OF_RANGE;
+    if (result == NUMBER_OK)
+        *pnValue = nValue;
+    return result;
+}
+
 NUMBER_RESULT ParseOffset(const char *szText, int32_t *pnOffset)
 {
     int64_t nValue;
@@ -187,7 +190,7 @@ NUMBER_RESULT ParseOffset(const char *szText, int32_t *pnOffset)
 NUMBER_RESULT ParseRouting(const char *szText, uint8_t *pnValue)
 {
     int64_t nValue;
-    NUMBER_RESULT result = ReadInRange(szText, 0, 255, &nValue);
+    NUMBER_RESULT result = ParseInteger(szText, 0, 255, &nValue);
     if (result == NUMBER_OK)
         *pnValue = (uint8_t)nValue;
     return result;
@@ -196,7 +199,7 @@ NUMBER_RESULT ParseRouting(const char *szText, uint8_t *pnValue)
 NUMBER_RESULT ParseByteCount(const char *szText, uint32_t *pdwSize)
 {
     int64_t nValue;
-    NUMBER_RESULT result = ReadInRange(szText, 4, (int64_t)UINT32_MAX, &nValue);
+    NUMBER_RESULT result = ParseInteger(szText, 4, (int64_t)UINT32_MAX, &nValue);
     if (result == NUMBER_OK)
         *pdwSize = (uint32_t)nValue;
     return result;

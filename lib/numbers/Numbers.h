@@ -21,7 +21,11 @@ enum NUMBER_RESULT
 };
 
 /* Decimal with an optional sign (leading zeros stay decimal), or
-   hexadecimal after 0x or 0X without a sign. Offsets: decimal
+   hexadecimal after 0x or 0X without a sign, from nLowest to nHighest
+   (both within a signed 64-bit number's range): the operations' numbers
+   and the simulated board's ZORVAN_SIM_* values. */
+NUMBER_RESULT ParseInteger(const char *szText, int64_t nLowest, int64_t nHighest, int64_t *pnValue);
+/* The same forms as offsets: decimal
    -2147483648..2147483647 or hexadecimal up to 0xFFFFFFFF, which is taken
    as its 32-bit pattern. */
 NUMBER_RESULT ParseOffset(const char *szText, int32_t *pnOffset);

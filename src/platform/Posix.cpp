@@ -1,13 +1,13 @@
 /*
  * Posix.cpp - the program's part of a POSIX system: how a box shows a
  * text from outside, opening the board, the DMA buffers' pages, standard
- * output, the process exit code, and the answers to --help and --version.
+ * output, the process exit code, how help is shown and the driver library
+ * that --version names.
  * (The Windows user interface's stand-in is WinUiStandIn.cpp.)
  */
 #include "platform/Platform.h"
 
 #include "Escape.h"
-#include "Messages.h"
 #include "Zorvan.h"
 
 #include <dlfcn.h>
@@ -17,20 +17,25 @@
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <string.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+const bool HELP_IN_A_BOX = false;
 const char g_szTextLineEnd[] = "\n";
 
 /* The box is a terminal's text: bytes from 0x80 on are UTF-8 or escaped. */
 const int BOX_ESCAPE_FLAGS = ESCAPE_BOX;
 
-void OpenBoard(short nSlot, short *pnHandle, short *pnStatus)
+void OpenBoard(short nSlot, short *pnHandle, short *pnStatus, void (*)(const char *))
 {
     /* The system's loader found libZORVAN before main, or ended the
        process with 127. */
     ZorvanInitialize(nSlot, pnHandle, pnStatus);
+}
+
+bool IsSystemHelpWord(const char *)
+{
+    return false;
 }
 
 void AdviseHugePages(void *pBuffer, size_t nBytes)
@@ -75,26 +80,6 @@ int ExitCodeFromStatus(int nStatus)
     /* Only the low 8 bits of an exit code reach the parent: a status such
        as 256 would read as success. */
     return (nStatus & 0xFF) == 0 ? 1 : nStatus;
-}
-
-bool IsHelpRequest(const char *szArgument)
-{
-    return strcmp(szArgument, "--help") == 0 || strcmp(szArgument, "-h") == 0;
-}
-
-int ShowHelp(const char *szUsage)
-{
-    for (const char *pc = szUsage; *pc != '\0';)
-    {
-        size_t nLength = strcspn(pc, "\r\n");
-        printf("%.*s\n", (int)nLength, pc);
-        pc += nLength;
-        if (*pc == '\r')
-            ++pc;
-        if (*pc == '\n')
-            ++pc;
-    }
-    return FinishOutput(0);
 }
 
 int PrintDriverLibrary()

@@ -2,12 +2,11 @@
  * Windows.cpp - the program's part of Windows beyond windows.h itself:
  * how a box shows a text from outside, loading ZORVAN.dll and opening the
  * board, the DMA buffers' pages, standard output, the process exit code,
- * and the answers to help and --version.
+ * how help is shown and the ZORVAN.dll that --version names.
  */
 #include "platform/Platform.h"
 
 #include "Escape.h"
-#include "Messages.h"
 #include "Zorvan.h"
 
 #include <delayimp.h>
@@ -19,6 +18,7 @@
 
 #include <type_traits>
 
+const bool HELP_IN_A_BOX = true;
 const char g_szTextLineEnd[] = "\r\n";
 
 /* MessageBoxA shows bytes from 0x80 on in the ANSI code page, as letters:
@@ -160,14 +160,15 @@ static bool HasOwnConvention(int nLeft, int nArgs, char *szText, size_t nSize)
 /* The program's first call into ZORVAN.dll tells the convention of the
    DLL: a program of the other one would crash, loop or compute wrong
    values at its next calls. */
-static void InitializeCheckingConvention(short nSlot, short *pnHandle, short *pnStatus)
+static void InitializeCheckingConvention(short nSlot, short *pnHandle, short *pnStatus,
+                                         void (*pfnShowBox)(const char *szText))
 {
     const int anArgs[] = {nSlot, (int)(intptr_t)pnHandle, (int)(intptr_t)pnStatus};
     int nLeft = CallCountingArguments((const void *)&ZorvanInitialize, anArgs, 3);
     char szText[320];
     if (HasOwnConvention(nLeft, 3, szText, sizeof szText))
         return;
-    DisplayMsg(szText);
+    pfnShowBox(szText);
     EndProcess(EXIT_CALL_CONVENTION);
 }
 
@@ -184,13 +185,15 @@ static bool TextQueryHasOwnConvention(char *szText, size_t nSize)
 
 #endif
 
-void OpenBoard(short nSlot, short *pnHandle, short *pnStatus)
+void OpenBoard(short nSlot, short *pnHandle, short *pnStatus,
+               void (*pfnShowBox)(const char *szText))
 {
     if (LoadDriver() == NULL)
         EndProcess(EXIT_NO_DRIVER);
 #if defined(__i386__)
-    InitializeCheckingConvention(nSlot, pnHandle, pnStatus);
+    InitializeCheckingConvention(nSlot, pnHandle, pnStatus, pfnShowBox);
 #else
+    (void)pfnShowBox;
     ZorvanInitialize(nSlot, pnHandle, pnStatus);
 #endif
 }
@@ -220,16 +223,9 @@ int PrintDriverLibrary()
     return 0;
 }
 
-bool IsHelpRequest(const char *szArgument)
+bool IsSystemHelpWord(const char *szArgument)
 {
-    return strcmp(szArgument, "/?") == 0 || strcmp(szArgument, "--help") == 0 ||
-           strcmp(szArgument, "-h") == 0;
-}
-
-int ShowHelp(const char *szUsage)
-{
-    DisplayMsg(szUsage);
-    return 0;
+    return strcmp(szArgument, "/?") == 0;
 }
 
 void AdviseHugePages(void *pBuffer, size_t nBytes)

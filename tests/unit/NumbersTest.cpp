@@ -98,4 +98,28 @@ TEST(Numbers, Slots)
         ExpectRead(ParseSlot, c);
 }
 
+/* The parameters' forms in a range of the caller's, as wide as the
+   simulated board's call numbers (1 to 2^62): a long number saturates
+   above the range instead of wrapping into it. */
+TEST(Numbers, IntegersInARangeOfTheCallers)
+{
+    auto parse = [](const char *szText, int64_t *pnValue)
+    { return ParseInteger(szText, 1, INT64_C(1) << 62, pnValue); };
+    for (const NumberCase &c : std::vector<NumberCase>{
+             {"4611686018427387904", NUMBER_OK, INT64_C(1) << 62},
+             {"0x4000000000000000", NUMBER_OK, INT64_C(1) << 62},
+             {" +1\t", NUMBER_OK, 1},
+             {"4611686018427387905", NUMBER_OUT_OF_RANGE, 0},
+             {"18446744073709551617", NUMBER_OUT_OF_RANGE, 0},
+             {"0x10000000000000001", NUMBER_OUT_OF_RANGE, 0},
+             {"-18446744073709551615", NUMBER_OUT_OF_RANGE, 0},
+             {"0", NUMBER_OUT_OF_RANGE, 0},
+             {"+0x1", NUMBER_MALFORMED, 0},
+             {"-0x1", NUMBER_MALFORMED, 0},
+             {"0x", NUMBER_MALFORMED, 0},
+             {"1 2", NUMBER_MALFORMED, 0},
+         })
+        ExpectRead(+parse, c);
+}
+
 } // namespace
