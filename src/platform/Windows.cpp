@@ -16,7 +16,9 @@
 #include <stdio.h>
 #include <string.h>
 
-#include <type_traits>
+#if defined(__i386__)
+#include "ConventionProbe.h"
+#endif
 
 const bool HELP_IN_A_BOX = true;
 const char g_szTextLineEnd[] = "\r\n";
@@ -81,80 +83,19 @@ static HMODULE LoadDriver()
 
 #if defined(__i386__)
 
-/* Calls pfn with the nArgs 32-bit arguments of anArgs, the first one
-   first, and returns the bytes of arguments that it left on the stack:
-   4 x nArgs from a __cdecl function, 0 from a __stdcall one, which removes
-   them itself. Whichever the function is, the stack is as before when
-   this returns: EBX keeps the frame, ESI the stack pointer from before the
-   arguments were pushed, chosen so that the call is made with an aligned
-   stack. Written in assembly alone, since C cannot restore the stack
-   pointer; cdecl, so that no compiler option changes how it is called
-   itself. */
-__attribute__((naked, cdecl)) static int CallCountingArguments(const void *, const int *, int)
+/* What a program of this build says of a DLL whose ZorvanInitialize left
+   nLeft bytes of its arguments on the stack (CallCountingArguments): its
+   convention, the program's, and the zip to use instead. */
+static void DescribeOtherConvention(int nLeft, char *szText, size_t nSize)
 {
-    __asm__("pushl %ebx\n\t"
-            "pushl %esi\n\t"
-            "movl %esp, %ebx\n\t"
-            "movl 20(%ebx), %ecx\n\t"
-            "leal 0(,%ecx,4), %eax\n\t"
-            "movl %esp, %esi\n\t"
-            "subl %eax, %esi\n\t"
-            "andl $-16, %esi\n\t"
-            "addl %eax, %esi\n\t"
-            "movl %esi, %esp\n\t"
-            "movl 16(%ebx), %edx\n\t"
-            "1:\n\t"
-            "testl %ecx, %ecx\n\t"
-            "jz 2f\n\t"
-            "decl %ecx\n\t"
-            "pushl (%edx,%ecx,4)\n\t"
-            "jmp 1b\n\t"
-            "2:\n\t"
-            "call *12(%ebx)\n\t"
-            "movl %esi, %eax\n\t"
-            "subl %esp, %eax\n\t"
-            "movl %ebx, %esp\n\t"
-            "popl %esi\n\t"
-            "popl %ebx\n\t"
-            "ret");
-}
-
-/* The program's own calling convention: the bytes of nArgs arguments that
-   one of its callees leaves on the stack. */
-static int OwnArgumentBytesLeft(int nArgs)
-{
-    return std::is_same<decltype(&ZorvanInitialize), int(__stdcall *)(int, short *, short *)>::value
-               ? 0
-               : 4 * nArgs;
-}
-
-/* The convention of a function that leaves nLeft of the bytes of its
-   nArgs arguments on the stack. */
-static const char *ConventionName(int nLeft, int nArgs)
-{
-    return nLeft == 4 * nArgs ? "__cdecl"
-           : nLeft == 0       ? "__stdcall"
-                              : "neither __cdecl nor __stdcall";
-}
-
-/* Whether the DLL's function that left nLeft of its nArgs arguments'
-   bytes on the stack has the program's calling convention; if not,
-   szText says which it has and which zip's program to use instead. */
-static bool HasOwnConvention(int nLeft, int nArgs, char *szText, size_t nSize)
-{
-    const int nExpected = OwnArgumentBytesLeft(nArgs);
-    if (nLeft == nExpected)
-        return true;
+    char szZip[96] = "a build for the DLL's calling convention";
+    if (ZipOfConvention(nLeft))
+        snprintf(szZip, sizeof szZip, "the 32-bit %s zip, %s", ConventionName(nLeft),
+                 ZipOfConvention(nLeft));
     snprintf(szText, nSize,
              "ZORVAN.dll has %s functions, but this program was built for %s ones: use the "
              "program of %s.",
-             ConventionName(nLeft, nArgs), ConventionName(nExpected, nArgs),
-             nLeft == 4 * nArgs ? "the 32-bit __cdecl zip, ZorvanExampleC-" ZORVAN_VERSION
-                                  "-win32.zip"
-             : nLeft == 0 ? "the 32-bit __stdcall zip, ZorvanExampleC-" ZORVAN_VERSION
-                            "-win32-stdcall.zip"
-                          : "a build for the DLL's calling convention");
-    return false;
+             ConventionName(nLeft), ConventionName(OWN_ARGUMENTS_LEFT), szZip);
 }
 
 /* The program's first call into ZORVAN.dll tells the convention of the
@@ -163,24 +104,29 @@ static bool HasOwnConvention(int nLeft, int nArgs, char *szText, size_t nSize)
 static void InitializeCheckingConvention(short nSlot, short *pnHandle, short *pnStatus,
                                          void (*pfnShowBox)(const char *szText))
 {
-    const int anArgs[] = {nSlot, (int)(intptr_t)pnHandle, (int)(intptr_t)pnStatus};
-    int nLeft = CallCountingArguments((const void *)&ZorvanInitialize, anArgs, 3);
-    char szText[320];
-    if (HasOwnConvention(nLeft, 3, szText, sizeof szText))
+    int nLeft = CallCountingArguments(&ZorvanInitialize, nSlot, pnHandle, pnStatus);
+    if (nLeft == OWN_ARGUMENTS_LEFT)
         return;
+    char szText[320];
+    DescribeOtherConvention(nLeft, szText, sizeof szText);
     pfnShowBox(szText);
     EndProcess(EXIT_CALL_CONVENTION);
 }
 
-/* The same check made by a first call that needs no board: the text for
-   status 0, into a buffer of its own with room past the size it is told. */
+/* The same check made by a first call that needs no board, the query of
+   the text for status 0: its buffer has room past the size it is told, as
+   every buffer handed to the driver. szText says what is wrong when it
+   returns false. */
 static bool TextQueryHasOwnConvention(char *szText, size_t nSize)
 {
     char szScratch[128 + 4096];
     short nQueryStatus = 0;
-    const int anArgs[] = {0, (int)(intptr_t)szScratch, 128, (int)(intptr_t)&nQueryStatus};
-    int nLeft = CallCountingArguments((const void *)&ZorvanGetErrorString, anArgs, 4);
-    return HasOwnConvention(nLeft, 4, szText, nSize);
+    int nLeft =
+        CallTextQueryCountingArguments(&ZorvanGetErrorString, 0, szScratch, 128, &nQueryStatus);
+    if (nLeft == OWN_ARGUMENTS_LEFT)
+        return true;
+    DescribeOtherConvention(nLeft, szText, nSize);
+    return false;
 }
 
 #endif
