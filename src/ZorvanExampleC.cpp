@@ -6,7 +6,10 @@
  *   ZorvanExampleC <slot|address> <operation> <[parameter]>
  *
  * The whole run's state lives in main's locals and is handed to the
- * operation; the interrupt counter is the program's only global.
+ * operation. The program keeps two globals: the interrupt counter, which
+ * the driver's callback shares with the interrupt demonstration
+ * (InterruptDemo.cpp), and the first failed write's reason, which
+ * Output.cpp keeps for the line that says output was lost.
  */
 #include <stdint.h>
 #include <stdio.h>
