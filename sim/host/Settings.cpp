@@ -72,17 +72,25 @@ const char *GetControl(const char *szName)
     return szValue && *szValue ? szValue : nullptr;
 }
 
-static void ReadMilliseconds(const char *szName, int *pnMs)
+/* A whole number from llMin to llMax, szWhat in the warning when it is
+   not one. */
+static void ReadNumber(const char *szName, const char *szWhat, long long llMin, long long llMax,
+                       int *pnValue)
 {
     const char *szValue = GetControl(szName);
     long long llValue;
     if (!szValue)
         return;
-    if (ParseInteger(szValue, 0, 86400000, &llValue))
-        *pnMs = (int)llValue;
+    if (ParseInteger(szValue, llMin, llMax, &llValue))
+        *pnValue = (int)llValue;
     else
-        WarnControl("ignoring %s=\"%s\": not a number of milliseconds from 0 to 86400000", szName,
-                    szValue);
+        WarnControl("ignoring %s=\"%s\": not %t", szName, szValue,
+                    FormatText("%s from %lld to %lld", szWhat, llMin, llMax));
+}
+
+static void ReadMilliseconds(const char *szName, int *pnMs)
+{
+    ReadNumber(szName, "a number of milliseconds", 0, 86400000, pnMs);
 }
 
 std::string SlotRefusal(const std::string &sSlot, NUMBER_RESULT result)
@@ -135,6 +143,9 @@ void ReadChassisSettings(ChassisSettings *pSettings)
     ReadMilliseconds("ZORVAN_SIM_LOAD_EEPROM_MS", &chassis.nLoadEepromMs);
     ReadMilliseconds("ZORVAN_SIM_EVENT_PERIOD_MS", &chassis.nEventPeriodMs);
     ReadMilliseconds("ZORVAN_SIM_PULSE_DELAY_MS", &chassis.nPulseDelayMs);
+    ReadNumber("ZORVAN_SIM_DMA_RATE", "a rate in MB/s", 1, 1000000, &chassis.dmaLink.nRateMBps);
+    ReadNumber("ZORVAN_SIM_DMA_COST_US", "a number of microseconds", 0, 1000000,
+               &chassis.dmaLink.nCostUs);
     /* Set but empty means the default folder, as unset does. Read whole,
        also where a folder's name lies outside the ANSI code page. */
     std::string sState = HostVariable("ZORVAN_SIM_STATE");

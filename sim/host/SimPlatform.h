@@ -10,6 +10,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <chrono>
 #include <string>
 
 #ifndef _WIN32
@@ -35,6 +36,10 @@ std::string SystemText(unsigned long dwError);
 std::wstring WideText(const std::string &sText);
 std::string Utf8Text(const wchar_t *wszText);
 #endif
+
+/* How much later than asked a sleep of the host's may end: a wait for a
+   time point sleeps until this much before it and spins the rest. */
+extern const std::chrono::microseconds HOST_SLEEP_OVERSHOOT;
 
 /* A path's last part, the file's own name: after the last '/', on
    Windows also after the last '\\'. */

@@ -20,7 +20,9 @@ const char *const g_aszSimControls[] = {"ZORVAN_SIM_BOARDS",
                                         "ZORVAN_SIM_EVENT_PERIOD_MS",
                                         "ZORVAN_SIM_EVENT_DELIVERY",
                                         "ZORVAN_SIM_PULSE_DELAY_MS",
-                                        "ZORVAN_SIM_CORRUPT_WORD"};
+                                        "ZORVAN_SIM_CORRUPT_WORD",
+                                        "ZORVAN_SIM_DMA_RATE",
+                                        "ZORVAN_SIM_DMA_COST_US"};
 
 /* Drops every board, board memory, event, load, call counter and the
    recorded failure, stops the event thread and reads the environment
