@@ -7,6 +7,10 @@
 
 /* Title of every message box. */
 extern const char g_szTitle[];
+/* The program that runs, as its lines on standard error name it:
+   "ZorvanExampleC", "ZorvanDmaRate". Each program's main unit defines
+   it. */
+extern const char g_szProgramName[];
 /* Second box of every run that gives up. */
 extern const char g_szAborting[];
 /* The usage text, 23 lines. */

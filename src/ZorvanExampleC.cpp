@@ -19,6 +19,8 @@
 #include "Zorvan.h"
 #include "platform/Platform.h"
 
+const char g_szProgramName[] = "ZorvanExampleC";
+
 enum OPERATION
 {
     OP_LOAD_VOLATILE,
