@@ -88,7 +88,8 @@ std::vector<std::string> WordsOf(const std::string &sText)
     return asWords;
 }
 
-/* The lines "stdout", "signal", "label" and "driver" take a word of these. */
+/* The lines "stdout", "signal", "label", "driver" and "program" take a
+   word of these. */
 template <typename T> struct Word
 {
     const char *szWord;
@@ -118,6 +119,7 @@ const Word<int> SIGNAL_WORDS[] = {{"PIPE", SIGPIPE}, {"ABRT", SIGABRT}, {"SEGV",
 const Word<bool> LABEL_WORDS[] = {{"e2e", true}, {"interrupt", true}, {"maker", true}};
 const Word<bool> DRIVER_WORDS[] = {
     {"simulated", true}, {"fake", true}, {"awkward", true}, {"maker", true}};
+const Word<bool> PROGRAM_WORDS[] = {{"ZorvanExampleC", true}, {"ZorvanDmaRate", true}};
 
 /* One statement: a word, one space, and the rest of the line. */
 struct Line
@@ -205,6 +207,20 @@ std::vector<std::string> UseOf(const CallSequences &sequences, const Line &line)
     return asCalls;
 }
 
+/* Every {NAME} of a sequence's call is a parameter of the sequence. */
+void CheckParameters(const CallSequence &sequence, const std::string &sCall,
+                     const std::string &sWhere)
+{
+    for (size_t n = sCall.find('{'); n != std::string::npos; n = sCall.find('{', n + 1))
+    {
+        std::string sName = sCall.substr(n + 1, sCall.find('}', n) - n - 1);
+        if (std::find(sequence.asParameters.begin(), sequence.asParameters.end(), sName) ==
+            sequence.asParameters.end())
+            throw std::runtime_error(sWhere + ": {" + sName +
+                                     "} is not a parameter of the sequence");
+    }
+}
+
 /* Adds one out or call line to the case, in round nRound of a repeat
    (0: not repeated). */
 void Expect(FileCase &c, const Line &line, int nRound)
@@ -246,17 +262,17 @@ CallSequences ReadCallSequences(const std::string &sPath)
         }
         else if (line.sWord == "call" && pOpen != nullptr)
         {
-            /* Every {NAME} of the call is a parameter. */
-            for (size_t n = line.sRest.find('{'); n != std::string::npos;
-                 n = line.sRest.find('{', n + 1))
-            {
-                std::string sName = line.sRest.substr(n + 1, line.sRest.find('}', n) - n - 1);
-                if (std::find(pOpen->asParameters.begin(), pOpen->asParameters.end(), sName) ==
-                    pOpen->asParameters.end())
-                    throw std::runtime_error(line.sWhere + ": {" + sName +
-                                             "} is not a parameter of the sequence");
-            }
+            CheckParameters(*pOpen, line.sRest, line.sWhere);
             pOpen->asCalls.push_back(line.sRest);
+        }
+        else if (line.sWord == "calls" && pOpen != nullptr)
+        {
+            /* The calls of a sequence named before, its parameters given
+               values or the {NAME} of this sequence's own. */
+            std::vector<std::string> asCalls = UseOf(sequences, line);
+            for (const std::string &sCall : asCalls)
+                CheckParameters(*pOpen, sCall, line.sWhere);
+            pOpen->asCalls.insert(pOpen->asCalls.end(), asCalls.begin(), asCalls.end());
         }
         else if (line.sWord == "end" && pOpen != nullptr)
             pOpen = nullptr;
@@ -345,6 +361,13 @@ std::vector<FileCase> ReadCaseFile(const std::string &sPath)
             OneOf(DRIVER_WORDS, line.sRest, line.sWhere);
             c.sDriver = line.sRest;
         }
+        else if (line.sWord == "program")
+        {
+            OneOf(PROGRAM_WORDS, line.sRest, line.sWhere);
+            c.sProgram = line.sRest;
+        }
+        else if (line.sWord == "times" && line.sRest == "masked")
+            c.bTimesMasked = true;
         else if (line.sWord == "args")
         {
             for (const std::string &sWord : WordsOf(line.sRest))

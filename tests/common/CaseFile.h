@@ -27,6 +27,8 @@ struct FileCase
     std::string sWhere;                /* "file.test:line" of its "test" line */
     std::string sLabels = "e2e";       /* the CTest labels, "," between: which program runs it */
     std::string sDriver = "simulated"; /* or "fake", "awkward", or "maker" (the stand-in) */
+    std::string sProgram = "ZorvanExampleC"; /* or "ZorvanDmaRate" */
+    bool bTimesMasked = false;               /* "times masked": MaskedTimes before comparing */
     std::vector<std::string> asArgs;
     std::vector<std::string> asEnv;
     StdoutTarget stdoutTo = STDOUT_PIPE;

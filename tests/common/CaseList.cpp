@@ -14,6 +14,9 @@
  *   boxes   the message boxes' texts, each ended by a NUL byte
  *   errs    the other lines of standard error, each ended by a NUL byte
  *   calls   the expected calls, one a line; absent when they are not checked
+ *   program the program's name, ZorvanExampleC or ZorvanDmaRate
+ *   timed   present when the figures of standard output are masked
+ *           (MaskedTimes, tests/common/Harness.h)
  * and prints how many cases it wrote and how many it left out. A case file
  * it cannot read ends it with exit code 1 and the reader's reason.
  */
@@ -61,6 +64,9 @@ void WriteCase(const std::filesystem::path &dir, const FileCase &c)
     WriteFile(dir / "errs", Ended(asErrs, '\0'));
     if (c.bCheckCalls)
         WriteFile(dir / "calls", Ended(c.asCalls, '\n'));
+    WriteFile(dir / "program", c.sProgram);
+    if (c.bTimesMasked)
+        WriteFile(dir / "timed", "");
 }
 
 } // namespace

@@ -20,6 +20,11 @@ namespace
 const char *const SEQUENCES = "sequence Pair SLOT WORD\n"
                               "call ZorvanInitialize nSlot={SLOT}\n"
                               "call ZorvanReadRegister nOffset={WORD} nSize=4\n"
+                              "end\n"
+                              "sequence PairTwice SLOT\n"
+                              "calls Pair SLOT={SLOT} WORD=4\n"
+                              "call ZorvanGetBoardType\n"
+                              "calls Pair SLOT=3 WORD=8\n"
                               "end\n";
 
 /* A cases folder of one file, a.test, with the sequences above and a
@@ -27,15 +32,19 @@ const char *const SEQUENCES = "sequence Pair SLOT WORD\n"
 class CaseFolder
 {
   public:
-    explicit CaseFolder(const std::string &sCases)
+    explicit CaseFolder(const std::string &sCases, const std::string &sSequences = SEQUENCES)
     {
         Write("a.test", sCases);
-        Write(CALL_SEQUENCES_FILE, SEQUENCES);
+        Write(CALL_SEQUENCES_FILE, sSequences);
         Write("usage.txt", "Usage: this\r\n");
     }
     std::vector<FileCase> Read() const
     {
         return ReadCaseFile(m_dir.File("a.test"));
+    }
+    std::string SequencesFile() const
+    {
+        return m_dir.File(CALL_SEQUENCES_FILE);
     }
 
   private:
@@ -81,6 +90,68 @@ TEST(CaseFile, LabelsSequencesAndTheUsageBox)
     EXPECT_FALSE(RunsOnWindows(aCases[1]));
 }
 
+/* A sequence that uses another gives its calls in place, its own
+   parameters passed on; a case names the program it runs. */
+TEST(CaseFile, NestedSequencesAndTheProgramOfACase)
+{
+    CaseFolder folder("test Rate\n"
+                      "program ZorvanDmaRate\n"
+                      "times masked\n"
+                      "calls PairTwice SLOT=5\n"
+                      "end\n"
+                      "test Default\n"
+                      "end\n");
+    std::vector<FileCase> aCases = folder.Read();
+    ASSERT_EQ(aCases.size(), 2u);
+    EXPECT_EQ(aCases[0].asCalls,
+              (std::vector<std::string>{"ZorvanInitialize nSlot=5",
+                                        "ZorvanReadRegister nOffset=4 nSize=4",
+                                        "ZorvanGetBoardType", "ZorvanInitialize nSlot=3",
+                                        "ZorvanReadRegister nOffset=8 nSize=4"}));
+    EXPECT_EQ(aCases[0].sProgram, "ZorvanDmaRate");
+    EXPECT_TRUE(aCases[0].bTimesMasked);
+    EXPECT_EQ(aCases[1].sProgram, "ZorvanExampleC");
+    EXPECT_FALSE(aCases[1].bTimesMasked);
+}
+
+/* A sequence may use only one named before it, and pass on only its own
+   parameters. */
+TEST(CaseFile, NestedSequencesRefused)
+{
+    const struct
+    {
+        const char *szSequences;
+        const char *szReason;
+    } aRefused[] = {
+        {"sequence A\ncalls B\nend\nsequence B\ncall ZorvanGetBoardType\nend\n",
+         "call-sequences.txt:2: calls takes none, any or the name of a sequence"},
+        {"sequence B X\ncall ZorvanInitialize nSlot={X}\nend\nsequence A\ncalls B X={Y}\nend\n",
+         "call-sequences.txt:5: {Y} is not a parameter of the sequence"},
+    };
+    for (const auto &refused : aRefused)
+    {
+        CaseFolder folder("", refused.szSequences);
+        try
+        {
+            ReadCallSequences(folder.SequencesFile());
+            ADD_FAILURE() << "read without a complaint: " << refused.szSequences;
+        }
+        catch (const std::runtime_error &error)
+        {
+            EXPECT_EQ(std::string(error.what()).rfind(refused.szReason, 0), 0u) << error.what();
+        }
+    }
+}
+
+/* The rate tool's figures read " #", its other text as it is. */
+TEST(CaseFile, MaskedTimes)
+{
+    EXPECT_EQ(MaskedTimes("      4096  read        160.8  inf  25.47\n"
+                          "Board Summary: 1024 MiB, version 1.\n"),
+              "      4096  read # # #\n"
+              "Board Summary: 1024 MiB, version 1.\n");
+}
+
 struct RefusedCase : NamedRow
 {
     const char *szBody; /* the lines between "test T" and "end" */
@@ -124,6 +195,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"SequenceParameterUnknown", "calls Pair SLOT=7 WORD=8 SIZE=4\n", "a.test:3",
                     "SIZE=4 is not a parameter"},
         RefusedCase{"UnknownLabel", "label nightly\n", "a.test:3", "\"nightly\" is not one of"},
+        RefusedCase{"UnknownProgram", "program ZorvanExampleD\n", "a.test:3",
+                    "\"ZorvanExampleD\" is not one of ZorvanExampleC ZorvanDmaRate"},
         RefusedCase{"MakerDriverWithoutItsLabel", "driver maker\n", "a.test:2",
                     "the label maker is for the cases of driver maker"},
         RefusedCase{"MakerLabelOnTheSimulatedBoard", "label maker\n", "a.test:2",

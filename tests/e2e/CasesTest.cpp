@@ -38,7 +38,7 @@ void ExpectRun(const FileCase &c, const RunResult &result, const std::vector<std
     {
         EXPECT_EQ(result.nExitCode, c.nExitCode) << c.sWhere;
     }
-    EXPECT_EQ(result.sOut, c.sOut) << c.sWhere;
+    EXPECT_EQ(c.bTimesMasked ? MaskedTimes(result.sOut) : result.sOut, c.sOut) << c.sWhere;
     std::string sErr;
     for (const StderrLine &line : c.aErr)
         sErr += line.bBox ? Box(line.sText) : line.sText + "\n";
@@ -90,6 +90,7 @@ TEST_P(FromFile, EndsAsItsCaseSays)
     if (c.sDriver != "maker")
         options.sWorkDir = g_szSamplesDir;
     options.stdoutTo = c.stdoutTo;
+    options.sProgram = ProgramPath(c.sProgram);
     ExpectSignal(c.nSignal);
     for (int nRun = 1; nRun <= c.nRuns && !HasFailure(); ++nRun)
     {
@@ -130,7 +131,8 @@ std::vector<FileCase> CasesToRun()
         if (!c.bLinux)
             continue;
 #ifdef ZORVAN_CASES_TRACED
-        if (c.sDriver != "simulated" && c.sDriver != "maker")
+        /* The tracing library's launcher runs ZorvanExampleC. */
+        if ((c.sDriver != "simulated" && c.sDriver != "maker") || c.sProgram != "ZorvanExampleC")
             continue;
 #endif
         aCases.push_back(c);
