@@ -302,7 +302,13 @@ std::vector<FileCase> ReadCaseFile(const std::string &sPath)
     const std::filesystem::path folder = path.parent_path();
     const std::string sFile = path.filename().string();
     std::vector<Line> aLines = StatementsOf(sPath);
-    const std::string sUsage = TextOf((folder / "usage.txt").string());
+    /* Each program's usage text: usage.txt is ZorvanExampleC's. */
+    auto UsageOf = [&folder](const std::string &sProgram)
+    {
+        return TextOf(
+            (folder / (sProgram == "ZorvanExampleC" ? "usage.txt" : "usage-" + sProgram + ".txt"))
+                .string());
+    };
     CallSequences sequences;
     if (std::filesystem::exists(folder / CALL_SEQUENCES_FILE))
         sequences = ReadCallSequences((folder / CALL_SEQUENCES_FILE).string());
@@ -394,7 +400,7 @@ std::vector<FileCase> ReadCaseFile(const std::string &sPath)
         else if (line.sWord == "box")
             c.aErr.push_back({true, Unescape(line.sRest, line.sWhere)});
         else if (line.sWord == "box-usage" && line.sRest.empty())
-            c.aErr.push_back({true, sUsage});
+            c.aErr.push_back({true, UsageOf(c.sProgram)});
         else if (line.sWord == "err")
             c.aErr.push_back({false, Unescape(line.sRest, line.sWhere)});
         else if (line.sWord == "calls" && line.sRest == "any")

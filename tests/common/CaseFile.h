@@ -65,8 +65,9 @@ std::vector<std::string> SequenceCallNames(const CallSequences &sequences,
                                            const std::string &sName);
 
 /* The cases of one file, which may use the sequences of CALL_SEQUENCES_FILE
-   in its folder, and whose box-usage is its folder's usage.txt; a line it
-   cannot read throws, naming the line. */
+   in its folder, and whose box-usage is its folder's usage.txt for
+   ZorvanExampleC, usage-NAME.txt for another program; a line it cannot
+   read throws, naming the line. */
 std::vector<FileCase> ReadCaseFile(const std::string &sPath);
 
 /* The cases of every *.test file of the folder, by file name; with
