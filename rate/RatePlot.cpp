@@ -130,15 +130,15 @@ void KeepMessages(std::string *psMessages, const char *pData, size_t nBytes)
         psMessages->erase(0, psMessages->size() - KEPT_MESSAGE_BYTES);
 }
 
-/* The last line of the messages that holds more than blanks, without its
-   line end: gnuplot ends an error with the line that names it. */
+/* The last line of the messages that holds more than blanks, without the
+   blanks around it: gnuplot ends an error with the line that names it. */
 static std::string LastLine(const std::string &sText)
 {
     size_t nEnd = sText.find_last_not_of(" \t\r\n");
     if (nEnd == std::string::npos)
         return std::string();
     size_t nStart = sText.find_last_of('\n', nEnd);
-    nStart = nStart == std::string::npos ? 0 : nStart + 1;
+    nStart = sText.find_first_not_of(" \t", nStart == std::string::npos ? 0 : nStart + 1);
     return sText.substr(nStart, nEnd + 1 - nStart);
 }
 
