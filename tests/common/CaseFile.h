@@ -74,6 +74,11 @@ std::vector<FileCase> ReadCaseFile(const std::string &sPath);
    sLabels, only those of exactly these labels. */
 std::vector<FileCase> ReadCaseFolder(const std::string &sFolder, const std::string &sLabels = "");
 
+/* The rate tool's standard output with its measured figures masked, for
+   a case that says "times masked": every number with a decimal point in
+   it, or "inf", with the blanks before it, reads " #". */
+std::string MaskedTimes(const std::string &sOut);
+
 /* Whether the Wine runner judges the case: the simulated board, standard
    output to a pipe, an exit code, and not "windows no". */
 bool RunsOnWindows(const FileCase &c);

@@ -19,12 +19,18 @@
  *           (MaskedTimes, tests/common/Harness.h)
  * and prints how many cases it wrote and how many it left out. A case file
  * it cannot read ends it with exit code 1 and the reader's reason.
+ *
+ *   ZorvanCaseList --mask-times FILE
+ *
+ * writes FILE's text to standard output with its measured figures masked,
+ * as the cases that say "times masked" compare it (MaskedTimes).
  */
 #include <cstdio>
 #include <exception>
 #include <stdexcept>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -73,9 +79,18 @@ void WriteCase(const std::filesystem::path &dir, const FileCase &c)
 
 int main(int argc, char **argv)
 {
+    if (argc == 3 && std::string(argv[1]) == "--mask-times")
+    {
+        std::ifstream file(argv[2], std::ios::binary);
+        std::ostringstream text;
+        text << file.rdbuf();
+        std::string sMasked = MaskedTimes(text.str());
+        fwrite(sMasked.data(), 1, sMasked.size(), stdout);
+        return file ? 0 : 1;
+    }
     if (argc != 3)
     {
-        fprintf(stderr, "usage: ZorvanCaseList CASES_DIR OUT_DIR\n");
+        fprintf(stderr, "usage: ZorvanCaseList CASES_DIR OUT_DIR | --mask-times FILE\n");
         return 2;
     }
     try

@@ -153,38 +153,6 @@ std::string ProgramPath(const std::string &sName)
     throw std::runtime_error("no program " + sName + " in the build");
 }
 
-std::string MaskedTimes(const std::string &sOut)
-{
-    std::string s;
-    for (size_t n = 0; n < sOut.size();)
-    {
-        /* Blanks, then digits with a point among them, or "inf". */
-        size_t nFigure = sOut.find_first_not_of(' ', n);
-        size_t nEnd = nFigure;
-        if (nFigure != std::string::npos && nFigure > n)
-        {
-            if (sOut.compare(nFigure, 3, "inf") == 0)
-                nEnd = nFigure + 3;
-            else
-            {
-                size_t nPoint = sOut.find_first_not_of("0123456789", nFigure);
-                bool bFigure = nPoint != std::string::npos && nPoint > nFigure &&
-                               sOut[nPoint] == '.' && nPoint + 1 < sOut.size() &&
-                               isdigit((unsigned char)sOut[nPoint + 1]);
-                nEnd = bFigure ? sOut.find_first_not_of("0123456789", nPoint + 1) : nFigure;
-            }
-        }
-        if (nEnd != nFigure)
-        {
-            s += " #";
-            n = nEnd == std::string::npos ? sOut.size() : nEnd;
-        }
-        else
-            s += sOut[n++];
-    }
-    return s;
-}
-
 RunResult RunCommand(const std::string &sPath, const std::vector<std::string> &asArgs,
                      const std::vector<std::string> &asEnv, const RunOptions &options)
 {

@@ -74,11 +74,6 @@ struct RunOptions
    ZorvanDmaRate; an unknown name throws. */
 std::string ProgramPath(const std::string &sName);
 
-/* The rate tool's standard output with its measured figures masked:
-   every number with a decimal point in it, or "inf", with the blanks
-   before it, reads " #". */
-std::string MaskedTimes(const std::string &sOut);
-
 /* Runs the program (options.sProgram, else ZorvanExampleC) with the
    arguments after argv[0] and an environment of the caller's PATH (unless
    asEnv sets PATH), LC_ALL=C and asEnv ("NAME=value") alone, with

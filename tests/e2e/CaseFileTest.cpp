@@ -42,10 +42,6 @@ class CaseFolder
     {
         return ReadCaseFile(m_dir.File("a.test"));
     }
-    std::string SequencesFile() const
-    {
-        return m_dir.File(CALL_SEQUENCES_FILE);
-    }
 
   private:
     void Write(const std::string &sName, const std::string &sText) const
@@ -55,7 +51,9 @@ class CaseFolder
     TempDir m_dir;
 };
 
-TEST(CaseFile, LabelsSequencesAndTheUsageBox)
+/* Labels, named sequences (one using another, its own parameter passed
+   on), the program of a case, its masked figures and the usage box. */
+TEST(CaseFile, LabelsSequencesProgramsAndTheUsageBox)
 {
     CaseFolder folder("label interrupt\n"
                       "test One\n"
@@ -69,9 +67,14 @@ TEST(CaseFile, LabelsSequencesAndTheUsageBox)
                       "label e2e interrupt\n"
                       "windows no\n"
                       "calls none\n"
+                      "end\n"
+                      "test Rate\n"
+                      "program ZorvanDmaRate\n"
+                      "times masked\n"
+                      "calls PairTwice SLOT=5\n"
                       "end\n");
     std::vector<FileCase> aCases = folder.Read();
-    ASSERT_EQ(aCases.size(), 2u);
+    ASSERT_EQ(aCases.size(), 3u);
     EXPECT_EQ(aCases[0].sName, "a_One");
     EXPECT_EQ(aCases[0].sWhere, "a.test:2");
     EXPECT_EQ(aCases[0].sLabels, "interrupt");
@@ -88,59 +91,15 @@ TEST(CaseFile, LabelsSequencesAndTheUsageBox)
     EXPECT_TRUE(aCases[1].bCheckCalls);
     EXPECT_TRUE(aCases[1].asCalls.empty());
     EXPECT_FALSE(RunsOnWindows(aCases[1]));
-}
-
-/* A sequence that uses another gives its calls in place, its own
-   parameters passed on; a case names the program it runs. */
-TEST(CaseFile, NestedSequencesAndTheProgramOfACase)
-{
-    CaseFolder folder("test Rate\n"
-                      "program ZorvanDmaRate\n"
-                      "times masked\n"
-                      "calls PairTwice SLOT=5\n"
-                      "end\n"
-                      "test Default\n"
-                      "end\n");
-    std::vector<FileCase> aCases = folder.Read();
-    ASSERT_EQ(aCases.size(), 2u);
-    EXPECT_EQ(aCases[0].asCalls,
+    EXPECT_EQ(aCases[0].sProgram, "ZorvanExampleC");
+    EXPECT_FALSE(aCases[0].bTimesMasked);
+    EXPECT_EQ(aCases[2].sProgram, "ZorvanDmaRate");
+    EXPECT_TRUE(aCases[2].bTimesMasked);
+    EXPECT_EQ(aCases[2].asCalls,
               (std::vector<std::string>{"ZorvanInitialize nSlot=5",
                                         "ZorvanReadRegister nOffset=4 nSize=4",
                                         "ZorvanGetBoardType", "ZorvanInitialize nSlot=3",
                                         "ZorvanReadRegister nOffset=8 nSize=4"}));
-    EXPECT_EQ(aCases[0].sProgram, "ZorvanDmaRate");
-    EXPECT_TRUE(aCases[0].bTimesMasked);
-    EXPECT_EQ(aCases[1].sProgram, "ZorvanExampleC");
-    EXPECT_FALSE(aCases[1].bTimesMasked);
-}
-
-/* A sequence may use only one named before it, and pass on only its own
-   parameters. */
-TEST(CaseFile, NestedSequencesRefused)
-{
-    const struct
-    {
-        const char *szSequences;
-        const char *szReason;
-    } aRefused[] = {
-        {"sequence A\ncalls B\nend\nsequence B\ncall ZorvanGetBoardType\nend\n",
-         "call-sequences.txt:2: calls takes none, any or the name of a sequence"},
-        {"sequence B X\ncall ZorvanInitialize nSlot={X}\nend\nsequence A\ncalls B X={Y}\nend\n",
-         "call-sequences.txt:5: {Y} is not a parameter of the sequence"},
-    };
-    for (const auto &refused : aRefused)
-    {
-        CaseFolder folder("", refused.szSequences);
-        try
-        {
-            ReadCallSequences(folder.SequencesFile());
-            ADD_FAILURE() << "read without a complaint: " << refused.szSequences;
-        }
-        catch (const std::runtime_error &error)
-        {
-            EXPECT_EQ(std::string(error.what()).rfind(refused.szReason, 0), 0u) << error.what();
-        }
-    }
 }
 
 /* The rate tool's figures read " #", its other text as it is. */
@@ -157,13 +116,15 @@ struct RefusedCase : NamedRow
     const char *szBody; /* the lines between "test T" and "end" */
     const char *szWhere;
     const char *szReason;
+    const char *szSequences = SEQUENCES; /* the folder's call-sequences.txt */
 };
 
 using CaseFileRefuses = RowsOf<::testing::Test, RefusedCase>;
 
 TEST_P(CaseFileRefuses, TheLineWithItsPlace)
 {
-    CaseFolder folder(std::string("# a comment\ntest T\n") + GetParam().szBody + "end\n");
+    CaseFolder folder(std::string("# a comment\ntest T\n") + GetParam().szBody + "end\n",
+                      GetParam().szSequences);
     try
     {
         folder.Read();
@@ -200,7 +161,16 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"MakerDriverWithoutItsLabel", "driver maker\n", "a.test:2",
                     "the label maker is for the cases of driver maker"},
         RefusedCase{"MakerLabelOnTheSimulatedBoard", "label maker\n", "a.test:2",
-                    "the label maker is for the cases of driver maker"}),
+                    "the label maker is for the cases of driver maker"},
+        /* A sequence may use only one named before it, and pass on only
+           its own parameters. */
+        RefusedCase{"SequenceUsingALaterOne", "", "call-sequences.txt:2",
+                    "calls takes none, any or the name of a sequence",
+                    "sequence A\ncalls B\nend\nsequence B\ncall ZorvanGetBoardType\nend\n"},
+        RefusedCase{"SequencePassingOnAParameterNotItsOwn", "", "call-sequences.txt:5",
+                    "{Y} is not a parameter of the sequence",
+                    "sequence B X\ncall ZorvanInitialize nSlot={X}\nend\nsequence A\ncalls B "
+                    "X={Y}\nend\n"}),
     RowName<RefusedCase>);
 
 } // namespace

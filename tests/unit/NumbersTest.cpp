@@ -99,10 +99,14 @@ TEST(Numbers, SizesWithTheirPowersOf1024)
     EXPECT_EQ(ParseByteCount("4K", &dwSize), NUMBER_MALFORMED);
 }
 
+/* A count of 1 to 1000, as the rate tool reads its repetitions. */
+NUMBER_RESULT ParseRepetitions(const char *szText, uint32_t *pnValue)
+{
+    return ParseCount(szText, 1, 1000, pnValue);
+}
+
 TEST(Numbers, CountsInTheirRange)
 {
-    auto ParseRepetitions = [](const char *szText, uint32_t *pn)
-    { return ParseCount(szText, 1, 1000, pn); };
     for (const NumberCase &c : std::vector<NumberCase>{
              {"1", NUMBER_OK, 1},
              {"0x3E8", NUMBER_OK, 1000},
@@ -111,11 +115,7 @@ TEST(Numbers, CountsInTheirRange)
              {"5K", NUMBER_MALFORMED, 0},
              {"2.5", NUMBER_MALFORMED, 0},
          })
-    {
-        uint32_t nValue = 77;
-        EXPECT_EQ(ParseRepetitions(c.szText, &nValue), c.result) << c.szText;
-        EXPECT_EQ((int64_t)nValue, c.result == NUMBER_OK ? c.nValue : 77) << c.szText;
-    }
+        ExpectRead(ParseRepetitions, c);
 }
 
 TEST(Numbers, Slots)

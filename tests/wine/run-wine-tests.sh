@@ -115,6 +115,7 @@ configure_and_build()
 }
 configure_and_build "$BUILD_DIR" || exit 1
 EXE="$BUILD_DIR/bin/ZorvanExampleC.exe"
+RATE_EXE="$BUILD_DIR/bin/ZorvanDmaRate.exe"
 
 # --- Wine ----------------------------------------------------------------
 if [ -z "$WINE" ]; then
@@ -182,11 +183,19 @@ run_case()
         CASE_CHECK_CALLS=1
         mapfile -t CASE_CALLS <"$szCase/calls"
     fi
+    CASE_EXE="$BUILD_DIR/bin/$(<"$szCase/program").exe"
+    CASE_TIMED=0
+    [ ! -f "$szCase/timed" ] || CASE_TIMED=1
     run "$szCase/out" "${CASE_ARGS[@]}"
+    CASE_EXE=$EXE CASE_TIMED=0
 }
 
-# run EXPECTED_OUT ARGS...: runs the program with the case's variables and
-# judges the run by the case.
+# run EXPECTED_OUT ARGS...: runs the case's program (CASE_EXE) with the
+# case's variables and judges the run by the case; its measured figures
+# masked (CASE_TIMED=1) by the case reader's own rule.
+CASE_EXE=$EXE
+CASE_TIMED=0
+CASE_LIST_TOOL=$BUILD_ROOT/cases/bin/ZorvanCaseList
 run()
 {
     local szExpectedOut=$1
@@ -196,10 +205,14 @@ run()
     (
         cd "$szDir" &&
             env "${CASE_ENV[@]}" ZORVAN_SIM_TRACE=trace.txt WINEDEBUG=-all,+relay \
-                timeout 120 "$WINE" "$EXE" "$@" >stdout.bin 2>stderr.txt
+                timeout 120 "$WINE" "$CASE_EXE" "$@" >stdout.bin 2>stderr.txt
     )
     local nExit=$?
     local aProblems=() szProblem szText
+    if [ "$CASE_TIMED" = 1 ]; then
+        "$CASE_LIST_TOOL" --mask-times "$szDir/stdout.bin" >"$szDir/stdout.masked" &&
+            mv "$szDir/stdout.masked" "$szDir/stdout.bin"
+    fi
 
     [ "$nExit" = "$CASE_EXIT" ] || aProblems+=("exit code $nExit, expected $CASE_EXIT")
 
@@ -382,16 +395,23 @@ names_problem()
 $(diff <(echo "$ZORVAN_NAMES") <(echo "$2") | sed 's/^/    /')"
 }
 
-# delay_imports_problems EXE: why EXE does not delay-load ZORVAN.dll with
-# the 17 plain names, one line each, or nothing. An import at the start
-# would find a ZORVAN.dll in the current folder before main runs.
+# delay_imports_problems EXE [some]: why EXE does not delay-load ZORVAN.dll
+# with the 17 plain names (with "some": with plain names of the 17 alone),
+# one line each, or nothing. An import at the start would find a
+# ZORVAN.dll in the current folder before main runs.
 delay_imports_problems()
 {
-    local nImports szProblem
+    local nImports szProblem szNames
     nImports=$(zorvan_import_count "$1")
     [ "$nImports" = 0 ] || echo "ZORVAN.dll imported at the start $nImports times"
-    szProblem=$(names_problem "the names the program asks ZORVAN.dll for" \
-        "$(zorvan_delay_imports_of "$1")")
+    szNames=$(zorvan_delay_imports_of "$1")
+    if [ "${2:-}" = some ]; then
+        szProblem=$(comm -13 <(echo "$ZORVAN_NAMES") <(echo "$szNames"))
+        [ -z "$szProblem" ] || echo "names that are not the header's functions: $szProblem"
+        [ -n "$szNames" ] || echo "no function of ZORVAN.dll delay-loaded"
+        return
+    fi
+    szProblem=$(names_problem "the names the program asks ZORVAN.dll for" "$szNames")
     [ -z "$szProblem" ] || echo "$szProblem"
 }
 
@@ -403,7 +423,7 @@ check_imports()
 {
     local aProblems=() szProblem
     local szExtra
-    szExtra=$("$OBJDUMP" -p "$EXE" "$BUILD_DIR/bin/ZORVAN.dll" | sed -n 's/^\s*DLL Name: //p' |
+    szExtra=$("$OBJDUMP" -p "$EXE" "$RATE_EXE" "$BUILD_DIR/bin/ZORVAN.dll" | sed -n 's/^\s*DLL Name: //p' |
         grep -v -i -x -E 'kernel32\.dll|msvcrt\.dll|user32\.dll' | sort -u)
     [ -z "$szExtra" ] || aProblems+=("DLLs that Windows does not have: $szExtra")
     verdict "imports: Windows' own DLLs only" "${aProblems[@]}"
@@ -413,6 +433,10 @@ check_imports()
     aProblems=()
     mapfile -t aProblems < <(delay_imports_problems "$EXE")
     verdict "imports: the program delay-loads ZORVAN.dll, asking for the 17 plain names" \
+        "${aProblems[@]}"
+    aProblems=()
+    mapfile -t aProblems < <(delay_imports_problems "$RATE_EXE" some)
+    verdict "imports: ZorvanDmaRate delay-loads ZORVAN.dll, asking for plain names of the 17 alone" \
         "${aProblems[@]}"
 }
 
@@ -650,16 +674,22 @@ check_state_folder_names
 # adds to the caller's aProblems what differs from the end of a program
 # that finds no ZORVAN.dll: exit code 127, the one line that says so on
 # standard error, nothing on standard output.
-NO_DRIVER_LINE="ZorvanExampleC: ZORVAN.dll was not found: install the board maker's ZORVAN.dll, or run simulated\\ZorvanExampleC.exe for the simulated board."
+# The line names the program that ran.
+no_driver_line()
+{
+    printf '%s: ZORVAN.dll was not found: install the board maker'"'"'s ZORVAN.dll, or run simulated\\%s.exe for the simulated board.' "$1" "$1"
+}
 expect_no_driver()
 {
-    local szDir=$1 nExit szErr
+    local szDir=$1 nExit szErr szProgram
     shift
+    szProgram=$(basename "${1//\\//}" .exe)
     run_exe "$szDir" "$@"
     nExit=$?
     [ "$nExit" = 127 ] || aProblems+=("exit code $nExit, expected 127")
     szErr=$(tr -d '\r' <"$szDir/stderr.txt")
-    [ "$szErr" = "$NO_DRIVER_LINE" ] || aProblems+=("standard error: $(head -c 400 <<<"$szErr")")
+    [ "$szErr" = "$(no_driver_line "$szProgram")" ] ||
+        aProblems+=("standard error: $(head -c 400 <<<"$szErr")")
     [ ! -s "$szDir/stdout.bin" ] || aProblems+=("it wrote to standard output")
 }
 
@@ -688,10 +718,11 @@ check_zip()
     local aProblems=() szFile
     [ "$(find "$szZipDir" -mindepth 1 -maxdepth 1 | wc -l)" = 1 ] ||
         aProblems+=("more than one entry at the top of the zip")
-    for szFile in ZorvanExampleC.exe README.md docs/man/ZorvanExampleC.1 ZorvanExampleC.txt "$DEF" \
-        samples/ZORVANExample-Tutorial.svf simulated/ZorvanExampleC.exe simulated/ZORVAN.dll \
-        simulated/ZorvanSimChassis.exe simulated/ZorvanSimChassis.txt traced/ZorvanExampleC.exe \
-        traced/ZORVAN.dll; do
+    for szFile in ZorvanExampleC.exe ZorvanDmaRate.exe README.md docs/man/ZorvanExampleC.1 \
+        docs/man/ZorvanDmaRate.1 ZorvanExampleC.txt ZorvanDmaRate.txt "$DEF" \
+        samples/ZORVANExample-Tutorial.svf simulated/ZorvanExampleC.exe simulated/ZorvanDmaRate.exe \
+        simulated/ZORVAN.dll simulated/ZorvanSimChassis.exe simulated/ZorvanSimChassis.txt \
+        traced/ZorvanExampleC.exe traced/ZORVAN.dll; do
         [ -f "$szTop/$szFile" ] || aProblems+=("no $szFile")
     done
     [ -z "$(find "$szTop" -maxdepth 1 -iname 'zorvan.dll')" ] ||
@@ -710,11 +741,22 @@ check_zip()
     verdict "$szName: simulated\\ZorvanExampleC.exe 7 SUM runs the simulated board, in its folder and from another" \
         "${aProblems[@]}"
 
+    # The rate tool's copy in simulated\ sweeps the simulated board.
+    aProblems=()
+    run_exe "$szTop/simulated" ./ZorvanDmaRate.exe 7 --min 4K --max 8K --repetitions 1
+    local nExit=$?
+    [ "$nExit" = 0 ] || aProblems+=("exit code $nExit")
+    [ "$(grep -c -E '^ *(4096|8192)  (read|write) ' "$szTop/simulated/stdout.bin")" = 4 ] &&
+        grep -q '^Board Summary: Simulated QT720' "$szTop/simulated/stdout.bin" ||
+        aProblems+=("standard output: $(head -c 600 "$szTop/simulated/stdout.bin")")
+    verdict "$szName: simulated\\ZorvanDmaRate.exe 7 sweeps the simulated board" "${aProblems[@]}"
+
     # The simulated ZORVAN.dll in the current folder is not the program's.
     aProblems=()
     expect_no_driver "$szTop" ./ZorvanExampleC.exe 7 SUM
     expect_no_driver "$szTop/simulated" '..\ZorvanExampleC.exe' 7 SUM
-    verdict "$szName: without a maker's ZORVAN.dll the program says so and ends with 127, also run from simulated\\" \
+    expect_no_driver "$szTop/simulated" '..\ZorvanDmaRate.exe' 7
+    verdict "$szName: without a maker's ZORVAN.dll the programs say so and end with 127, also run from simulated\\" \
         "${aProblems[@]}"
 
     if [ -z "$MAKER_DIR" ]; then
@@ -797,6 +839,57 @@ check_traced()
 }
 check_traced
 
+# The rate tool starts the gnuplot.exe of a folder on PATH, never the
+# current folder's, as a child process with its script on standard input
+# and its standard output thrown away; one that fails is named with its
+# exit code and the last line of its message. The gnuplot.exe is a fake of
+# the tests' own (FakeGnuplot.c), which keeps what it was given.
+check_gnuplot()
+{
+    local szFake="$WORK_DIR/fake-gnuplot" szDir="$WORK_DIR/plot" aProblems=() nExit szErr
+    local szName="gnuplot: ZorvanDmaRate.exe"
+    mkdir -p "$szFake" "$szDir"
+    if ! "$MINGW-gcc" -O2 -o "$szFake/gnuplot.exe" "$SRC_DIR/tests/wine/FakeGnuplot.c" \
+        >"$szFake/build.log" 2>&1; then
+        verdict "$szName: the fake gnuplot.exe builds" "$(cat "$szFake/build.log")"
+        return
+    fi
+    local szPath
+    szPath=$(winepath_of "$szFake")
+    local aRun=("$RATE_EXE" 7 --min 64 --max 64 --repetitions 1 --plot "it's.png")
+    WINEPATH=$szPath run_exe "$szDir" "${aRun[@]}"
+    nExit=$?
+    [ "$nExit" = 0 ] || aProblems+=("exit code $nExit")
+    grep -qxF "set output 'it''s.png'" "$szDir/gnuplot-script.txt" 2>/dev/null &&
+        grep -qx '64,write,[0-9.]*,[0-9]*' "$szDir/gnuplot-script.txt" ||
+        aProblems+=("its script: $(head -c 600 "$szDir/gnuplot-script.txt" 2>/dev/null)")
+    [ "$(tr -d '\r' <"$szDir/gnuplot-arguments.txt" 2>/dev/null)" = 0 ] ||
+        aProblems+=("gnuplot.exe was given arguments")
+    ! grep -q noise "$szDir/stdout.bin" || aProblems+=("gnuplot's standard output reached the tool's")
+    [ ! -s "$szDir/stderr.txt" ] || aProblems+=("standard error: $(head -c 400 "$szDir/stderr.txt")")
+    verdict "$szName runs the gnuplot.exe on PATH with its script on standard input" "${aProblems[@]}"
+
+    aProblems=()
+    FAKE_GNUPLOT_EXIT=3 WINEPATH=$szPath run_exe "$szDir" "${aRun[@]}"
+    nExit=$?
+    [ "$nExit" = 9 ] || aProblems+=("exit code $nExit, expected 9")
+    szErr=$(tr -d '\r' <"$szDir/stderr.txt")
+    [ "$szErr" = "ZorvanDmaRate: the plot \"it's.png\" was not made: gnuplot.exe ended with exit code 3: \"-\", line 9: something went wrong" ] ||
+        aProblems+=("standard error: $(head -c 400 <<<"$szErr")")
+    verdict "$szName tells a gnuplot.exe that fails and ends with 9" "${aProblems[@]}"
+
+    aProblems=()
+    cp "$szFake/gnuplot.exe" "$szDir/" && rm -f "$szDir"/gnuplot-*.txt
+    run_exe "$szDir" "${aRun[@]}"
+    nExit=$?
+    [ "$nExit" = 9 ] || aProblems+=("exit code $nExit, expected 9")
+    grep -q 'gnuplot.exe was not found on PATH' "$szDir/stderr.txt" ||
+        aProblems+=("standard error: $(head -c 400 "$szDir/stderr.txt")")
+    [ ! -f "$szDir/gnuplot-script.txt" ] || aProblems+=("the current folder's gnuplot.exe ran")
+    verdict "$szName never runs the current folder's gnuplot.exe" "${aProblems[@]}"
+}
+check_gnuplot
+
 # 32-bit Windows: a ZORVAN.dll of the other calling convention is told at
 # the program's first driver call, ZorvanInitialize itself. One box names
 # the program's convention, the DLL's and the zip to use, the exit code is
@@ -823,14 +916,18 @@ check_convention_pairs()
     local -a aArgs
     CASE_BOXES=("ZORVAN.dll has $szDll functions, but this program was built for $szOwn ones: use the program of the 32-bit $szDll zip, ZorvanExampleC-$szVersion-$szZip.zip.")
     CASE_CALLS=("ZorvanInitialize nSlot=7 nStatus=0")
+    # Every operation of the program, and the rate tool's sweep.
     for szOp in "READ_REG 0x3F4" "READ_MEM 0" "WRITE_REG 0x3F4" "WRITE_MEM 0" SUM INTERRUPT \
-        "DMA_READ 4096" "DMA_WRITE 4096" "LOAD_VOLATILE ZORVANExample-Tutorial.svf" "IOBANKBYPASS 5"; do
+        "DMA_READ 4096" "DMA_WRITE 4096" "LOAD_VOLATILE ZORVANExample-Tutorial.svf" "IOBANKBYPASS 5" \
+        "--max 4K"; do
         read -r -a aArgs <<<"$szOp"
+        local szProgram=ZorvanExampleC
+        [[ $szOp != --* ]] || szProgram=ZorvanDmaRate
         szDir="$WORK_DIR/pair"
         rm -rf "$szDir" && mkdir -p "$szDir" &&
-            cp "$EXE" "$szOtherDir/bin/ZORVAN.dll" "$WORK_DIR"/*.svf "$szDir"/
+            cp "$BUILD_DIR/bin/$szProgram.exe" "$szOtherDir/bin/ZORVAN.dll" "$WORK_DIR"/*.svf "$szDir"/
         aProblems=()
-        ZORVAN_SIM_TRACE=trace.txt WINEDEBUG=-all,+relay run_exe "$szDir" ./ZorvanExampleC.exe 7 "${aArgs[@]}"
+        ZORVAN_SIM_TRACE=trace.txt WINEDEBUG=-all,+relay run_exe "$szDir" "./$szProgram.exe" 7 "${aArgs[@]}"
         nExit=$?
         [ "$nExit" = 8 ] || aProblems+=("exit code $nExit, expected 8")
         [ ! -s "$szDir/stdout.bin" ] ||
@@ -841,7 +938,7 @@ check_convention_pairs()
         [ -f "$szDir/trace.txt" ] && mapfile -t aTrace < <(tr -d '\r' <"$szDir/trace.txt")
         szProblem=$(calls_problem "${aTrace[@]}")
         [ -z "$szProblem" ] || aProblems+=("$szProblem")
-        verdict "$szName: 7 $szOp shows the box about the calling convention and ends with 8" \
+        verdict "$szName: $szProgram 7 $szOp shows the box about the calling convention and ends with 8" \
             "${aProblems[@]}"
     done
 }
@@ -857,8 +954,9 @@ check_install()
         verdict "install: cmake --install" "$(cat "$BUILD_DIR/install.log")"
         return
     fi
-    for szFile in bin/ZorvanExampleC.exe bin/simulated/ZorvanExampleC.exe bin/simulated/ZORVAN.dll \
-        bin/simulated/ZorvanSimChassis.exe bin/traced/ZorvanExampleC.exe bin/traced/ZORVAN.dll; do
+    for szFile in bin/ZorvanExampleC.exe bin/ZorvanDmaRate.exe bin/simulated/ZorvanExampleC.exe \
+        bin/simulated/ZorvanDmaRate.exe bin/simulated/ZORVAN.dll bin/simulated/ZorvanSimChassis.exe \
+        bin/traced/ZorvanExampleC.exe bin/traced/ZORVAN.dll; do
         [ -f "$szPrefix/$szFile" ] || aProblems+=("no $szFile")
     done
     szFile=$(cd "$szPrefix" && find . -iname zorvan.dll ! -path ./bin/simulated/ZORVAN.dll \
