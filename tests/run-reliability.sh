@@ -6,9 +6,11 @@
 # normal suite.)
 #
 # Needs clang and libclang-rt-dev besides the normal build's packages.
-# ZORVAN_FUZZ_SECONDS sets each fuzz run's length (default 300).
+# ZORVAN_FUZZ_SECONDS sets each fuzz run's length (default 300);
+# CTEST_PARALLEL_LEVEL the tests run at once (default: one per core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
 
 fuzz_seconds=${ZORVAN_FUZZ_SECONDS:-300}
 

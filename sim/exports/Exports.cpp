@@ -235,7 +235,8 @@ ZORVAN_API int ZORVAN_CALL ZorvanLoad(int nHandle, int nTarget, const char *szFi
                 return nStatus;
             /* A slow disk or a large file holds up no other call. */
             lk.unlock();
-            nStatus = ReadConfiguration(szFileName);
+            if (!StandInLoadRead(szFileName))
+                nStatus = ReadConfiguration(szFileName);
             if (nStatus != ZV_OK)
                 return nStatus;
             lk.lock();
@@ -450,7 +451,7 @@ ZORVAN_API int ZORVAN_CALL ZorvanWaitOnEvent(int nHandle, int nEvent, int nTimeo
                 return Fail(ZV_BAD_ARGUMENT, FormatText("Negative event time-out %d ms", nTimeout));
             if (UndeliveredWait(lk, State(), nTimeout, &nStatus))
                 return nStatus;
-            return WaitForEvent(lk, State(), *pBoard, nTimeout);
+            return WaitForEvent(lk, State(), *pBoard, nTimeout, WaitsEndAtOnce());
         });
 }
 

@@ -144,10 +144,23 @@ void DisableEvent(std::unique_lock<std::mutex> &lk, SimState &st, Board &board)
                       });
 }
 
-short WaitForEvent(std::unique_lock<std::mutex> &lk, SimState &st, Board &board, int nTimeoutMs)
+/* Whether an occurrence may still reach a wait on the board by tEnd: a
+   callback is running (its occurrence follows it), or a pulse or period
+   of the enabled event is due by then. */
+static bool OccurrenceComing(const SimState &st, const Board &board, Clock::time_point tEnd)
+{
+    return st.idInCallback != std::thread::id() || NextDue(st, board) <= tEnd;
+}
+
+short WaitForEvent(std::unique_lock<std::mutex> &lk, SimState &st, Board &board, int nTimeoutMs,
+                   bool bEndWhenNoneComing)
 {
     Clock::time_point tEnd = Clock::now() + std::chrono::milliseconds(nTimeoutMs);
-    st.cvWaiters.wait_until(lk, tEnd, [&board] { return board.nPending > 0; });
+    st.cvWaiters.wait_until(lk, tEnd,
+                            [&] {
+                                return board.nPending > 0 ||
+                                       (bEndWhenNoneComing && !OccurrenceComing(st, board, tEnd));
+                            });
     if (board.nPending == 0)
         return EventTimeout(nTimeoutMs);
     board.nPending--;

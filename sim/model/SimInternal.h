@@ -198,7 +198,12 @@ void SchedulePulse(SimState &st, Board &board);
 /* pfnCallback null: occurrences go to waits alone. */
 short EnableEvent(SimState &st, Board &board, ZORVAN_EVENT_CALLBACK pfnCallback, int nParam);
 void DisableEvent(std::unique_lock<std::mutex> &lk, SimState &st, Board &board);
-short WaitForEvent(std::unique_lock<std::mutex> &lk, SimState &st, Board &board, int nTimeoutMs);
+/* Takes an occurrence, waiting up to nTimeoutMs for one. With
+   bEndWhenNoneComing, a wait that no occurrence can reach before its
+   time-out (none pending, no callback running, no pulse or period due by
+   then) ends at once with the time-out it would end with. */
+short WaitForEvent(std::unique_lock<std::mutex> &lk, SimState &st, Board &board, int nTimeoutMs,
+                   bool bEndWhenNoneComing);
 /* A wait's failure when no occurrence came within nTimeoutMs. */
 short EventTimeout(int nTimeoutMs);
 void StopEventThread(); /* st.mtx not held */

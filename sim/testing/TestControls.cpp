@@ -99,6 +99,17 @@ static void ReadShortControl(const char *szName, bool *pbSet, short *pnValue)
         WarnControl("ignoring %s=\"%s\": not a 16-bit value", szName, szValue);
 }
 
+static void ReadWaitTimeout(TestControls &test)
+{
+    const char *szValue = GetControl("ZORVAN_SIM_WAIT_TIMEOUT");
+    if (!szValue)
+        return;
+    if (!strcmp(szValue, "at-once") || !strcmp(szValue, "full"))
+        test.bWaitsAtOnce = !strcmp(szValue, "at-once");
+    else
+        WarnControl("ignoring ZORVAN_SIM_WAIT_TIMEOUT=\"%s\": expected at-once or full", szValue);
+}
+
 static void ReadDelivery(TestControls &test)
 {
     const char *szValue = GetControl("ZORVAN_SIM_EVENT_DELIVERY");
@@ -125,6 +136,7 @@ void ReadTestControls(SimState &st)
                      &test.nErrorStringStatus);
     ReadLoadScript(test);
     ReadDelivery(test);
+    ReadWaitTimeout(test);
 
     const char *szValue = GetControl("ZORVAN_SIM_CORRUPT_WORD");
     long long llValue;
@@ -219,10 +231,16 @@ bool UndeliveredWait(std::unique_lock<std::mutex> &lk, SimState &st, int nTimeou
 {
     if (Controls().bDeliverWait)
         return false;
-    st.cvWaiters.wait_until(lk, Clock::now() + std::chrono::milliseconds(nTimeoutMs),
-                            [] { return false; });
+    if (!Controls().bWaitsAtOnce)
+        st.cvWaiters.wait_until(lk, Clock::now() + std::chrono::milliseconds(nTimeoutMs),
+                                [] { return false; });
     *pnStatus = EventTimeout(nTimeoutMs);
     return true;
+}
+
+bool WaitsEndAtOnce()
+{
+    return Controls().bWaitsAtOnce;
 }
 
 void CorruptTransfer(SimState &st, const DmaMoved &moved)
@@ -236,6 +254,41 @@ void CorruptTransfer(SimState &st, const DmaMoved &moved)
         nCorrupt = (size_t)test.qwCorruptWord;
     }
     moved.pdwTarget[nCorrupt] = ~moved.pdwTarget[nCorrupt];
+}
+
+/* Set and taken under a lock of its own: the read runs outside the
+   state's lock. Never destroyed, as the controls are not. */
+struct StandInRead
+{
+    std::mutex mtx;
+    std::function<void(const char *)> fnRead;
+};
+
+static StandInRead &LoadReadStandIn()
+{
+    static StandInRead *pStandIn = new StandInRead;
+    return *pStandIn;
+}
+
+void SetStandInLoadRead(std::function<void(const char *)> fnRead)
+{
+    StandInRead &standIn = LoadReadStandIn();
+    std::lock_guard<std::mutex> lk(standIn.mtx);
+    standIn.fnRead = std::move(fnRead);
+}
+
+bool StandInLoadRead(const char *szFileName)
+{
+    std::function<void(const char *)> fnRead;
+    {
+        StandInRead &standIn = LoadReadStandIn();
+        std::lock_guard<std::mutex> lk(standIn.mtx);
+        fnRead = standIn.fnRead;
+    }
+    if (!fnRead)
+        return false;
+    fnRead(szFileName);
+    return true;
 }
 
 } // namespace zsim

@@ -1,16 +1,19 @@
 /*
  * TestControls.h - the controls that exist for the tests: injected
- * failures, scripted load queries, event delivery modes, corrupted DMA
- * words, an overridden board type and error-text status, and the call
- * trace (Trace.cpp writes its lines). The board itself knows nothing of
- * them: they live here, read with the settings and kept under the state's
- * lock, and the exported functions apply them around the device's work.
+ * failures, scripted load queries, event delivery modes, waits that end
+ * at once, corrupted DMA words, an overridden board type and error-text
+ * status, and the call trace (Trace.cpp writes its lines); and the
+ * in-process tests' stand-in for the reading of a load's file. The board
+ * itself knows nothing of them: they live here, read with the settings
+ * and kept under the state's lock, and the exported functions apply them
+ * around the device's work.
  */
 #ifndef ZORVAN_TEST_CONTROLS_H
 #define ZORVAN_TEST_CONTROLS_H
 
 #include <stdint.h>
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -48,7 +51,8 @@ struct TestControls
     std::map<int, size_t> mapScriptQueries; /* handle -> queries answered since its load started */
     bool bDeliverCallback = true;           /* ZORVAN_SIM_EVENT_DELIVERY */
     bool bDeliverWait = true;
-    bool bCorrupt = false; /* ZORVAN_SIM_CORRUPT_WORD */
+    bool bWaitsAtOnce = false; /* ZORVAN_SIM_WAIT_TIMEOUT */
+    bool bCorrupt = false;     /* ZORVAN_SIM_CORRUPT_WORD */
     uint64_t qwCorruptWord = 0;
 };
 
@@ -75,11 +79,20 @@ bool ScriptedLoadQuery(SimState &st, Board &board, short *pnPercent, short *pnSt
    to waits alone. */
 ZORVAN_EVENT_CALLBACK DeliveredCallback(ZORVAN_EVENT_CALLBACK pfnCallback);
 /* True and *pnStatus, the wait's time-out, when occurrences go to
-   callbacks alone: the wait sees none of them (lk released meanwhile). */
+   callbacks alone: the wait sees none of them (lk released meanwhile;
+   not at all when waits end at once). */
 bool UndeliveredWait(std::unique_lock<std::mutex> &lk, SimState &st, int nTimeoutMs,
                      short *pnStatus);
+/* Whether a wait that no occurrence can reach ends at once, with the
+   time-out status and text of the whole wait. */
+bool WaitsEndAtOnce();
 /* Flips the chosen word of a finished transfer (st.mtx not held). */
 void CorruptTransfer(SimState &st, const DmaMoved &moved);
+/* The in-process tests' stand-in for the reading of a load's file: set
+   (or, empty, dropped) by SimStandInLoadReadForTests. True when it read
+   szFileName in the host's place (st.mtx not held). */
+void SetStandInLoadRead(std::function<void(const char *)> fnRead);
+bool StandInLoadRead(const char *szFileName);
 
 } // namespace zsim
 

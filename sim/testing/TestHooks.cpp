@@ -4,6 +4,7 @@
  */
 #include "SimInternal.h"
 #include "SimTesting.h"
+#include "TestControls.h"
 
 using namespace zsim;
 
@@ -21,6 +22,7 @@ void SimResetForTests()
         st.szFailureText[0] = '\0';
     }
     CloseTrace(st);
+    SetStandInLoadRead(nullptr);
     ReadSettings(st); /* the call counters start again with the controls */
 }
 
@@ -40,4 +42,9 @@ bool SimEventThreadRunningForTests()
     SimState &st = State();
     std::lock_guard<std::mutex> lk(st.mtx);
     return st.thrEvents.joinable();
+}
+
+void SimStandInLoadReadForTests(std::function<void(const char *szFileName)> fnRead)
+{
+    SetStandInLoadRead(std::move(fnRead));
 }

@@ -14,7 +14,11 @@
  *    status of the run's last call.
  * The few places where a failed unchecked call changes what follows (no
  * interrupt pulse or event, no load percentage) are written out per
- * operation below.
+ * operation below. The file makes three programs, each of the rows of
+ * some operations (FAULT_PROGRAM), so that no row waits on a real clock
+ * for what it does not test: the interrupt rows' board answers a wait
+ * that no event can reach at once, and the load rows run the program in
+ * process with a pause that returns at once.
  */
 #include <gtest/gtest.h>
 
@@ -25,6 +29,7 @@
 
 #include "CaseFile.h"
 #include "Harness.h"
+#include "InProcess.h"
 #include "ProgramTest.h"
 
 namespace
@@ -237,6 +242,23 @@ Outcome ExpectRate(size_t k, short nStatus)
                    RateOutputBefore(k));
 }
 
+/* The program that runs an operation's rows, and how. */
+enum FAULT_PROGRAM
+{
+    /* ZorvanFaultTests: the program as a child process. */
+    PROGRAM_CHILD,
+    /* ZorvanFaultInterruptTests: the same, the board's event thread
+       running against the counting loop; labelled interrupt, for the
+       ThreadSanitizer run. */
+    PROGRAM_EVENT_THREAD,
+    /* ZorvanFaultInProcessTests: the program in process against the board
+       linked in, its one-second polls of a load not waited out. */
+    PROGRAM_IN_PROCESS
+};
+
+/* This one (CMake names it). */
+const FAULT_PROGRAM THIS_PROGRAM = ZORVAN_FAULTS_PROGRAM;
+
 struct Operation
 {
     const char *szName;
@@ -246,10 +268,7 @@ struct Operation
     /* NULL: the sequence has no loop and no call whose failure changes
        what follows (Linear). */
     Outcome (*pfnExpect)(size_t k, short nStatus);
-    /* Runs the board's event thread against the counting loop: its cases
-       are the interrupt program's, which the ThreadSanitizer run takes by
-       its label. */
-    bool bEventThread = false;
+    FAULT_PROGRAM program = PROGRAM_CHILD;
     /* The program run, and the end of its output in a run without a
        failure. */
     const char *szProgram = "ZorvanExampleC";
@@ -264,8 +283,11 @@ Outcome Expect(const Operation &operation, size_t k, short nStatus)
                                : Linear(*operation.paCalls, k, nStatus);
 }
 
+/* A wait that no event can reach (the pulse was lost) ends at once with
+   the time-out it would give after its 1000 ms. */
 const std::vector<std::string> FAST_EVENTS = {"ZORVAN_SIM_EVENT_DELIVERY=wait",
-                                              "ZORVAN_SIM_PULSE_DELAY_MS=1"};
+                                              "ZORVAN_SIM_PULSE_DELAY_MS=1",
+                                              "ZORVAN_SIM_WAIT_TIMEOUT=at-once"};
 
 /* The sample file's path is known only at run time: "@sample" stands for
    it. */
@@ -276,18 +298,25 @@ const std::vector<Operation> &Operations()
          {"7", "LOAD_VOLATILE", "@sample"},
          {"ZORVAN_SIM_LOAD_SCRIPT=10,100"},
          &g_aLoad,
-         ExpectLoad},
+         ExpectLoad,
+         PROGRAM_IN_PROCESS},
         {"LOAD_EEPROM",
          {"7", "LOAD_EEPROM", "@sample"},
          {"ZORVAN_SIM_LOAD_SCRIPT=10,100"},
          &g_aLoad,
-         ExpectLoad},
+         ExpectLoad,
+         PROGRAM_IN_PROCESS},
         {"READ_REG", {"7", "READ_REG", "16"}, {}, &g_aWordRead, NULL},
         {"READ_MEM", {"7", "READ_MEM", "16"}, {}, &g_aMemRead, NULL},
         {"WRITE_REG", {"7", "WRITE_REG", "16"}, {}, &g_aWordWrite, NULL},
         {"WRITE_MEM", {"7", "WRITE_MEM", "16"}, {}, &g_aMemWrite, NULL},
         {"IOBANKBYPASS", {"1", "IOBANKBYPASS", "5"}, {}, &g_aBypass, NULL},
-        {"INTERRUPT", {"7", "INTERRUPT"}, FAST_EVENTS, &g_aInterrupt, ExpectInterrupt, true},
+        {"INTERRUPT",
+         {"7", "INTERRUPT"},
+         FAST_EVENTS,
+         &g_aInterrupt,
+         ExpectInterrupt,
+         PROGRAM_EVENT_THREAD},
         {"DMA_READ", {"7", "DMA_READ", "64"}, {}, &g_aDmaRead, NULL},
         {"DMA_WRITE", {"7", "DMA_WRITE", "64"}, {}, &g_aDmaWrite, NULL},
         {"SUM", {"7", "SUM"}, {}, &g_aSummary, NULL},
@@ -296,7 +325,7 @@ const std::vector<Operation> &Operations()
          {},
          &g_aRate,
          ExpectRate,
-         false,
+         PROGRAM_CHILD,
          "ZorvanDmaRate",
          "        64  write # # # #\n",
          true},
@@ -312,14 +341,12 @@ const Operation &FindOperation(const std::string &sName)
     throw std::runtime_error("no operation " + sName);
 }
 
-/* The operations whose cases this program runs: built twice, once for
-   those of the event thread (ZORVAN_FAULTS_OF_THE_EVENT_THREAD 1), once
-   for the others. */
+/* The operations whose cases this program runs. */
 std::vector<Operation> OperationsOfThisProgram()
 {
     std::vector<Operation> aOperations;
     for (const Operation &operation : Operations())
-        if (operation.bEventThread == (ZORVAN_FAULTS_OF_THE_EVENT_THREAD != 0))
+        if (operation.program == THIS_PROGRAM)
             aOperations.push_back(operation);
     return aOperations;
 }
@@ -368,12 +395,20 @@ class FaultTest : public ProgramTest, public ::testing::WithParamInterface<Fault
                 sArg = Sample("ZORVANExample-Tutorial.svf");
         std::vector<std::string> asControls = operation.asControls;
         asControls.insert(asControls.end(), asExtraControls.begin(), asExtraControls.end());
-        RunOptions options;
-        options.sProgram = ProgramPath(operation.szProgram);
-        RunResult result = RunSim(asArgs, asControls, options);
-        if (operation.bTimed)
-            result.sOut = MaskedTimes(result.sOut);
-        return result;
+        if constexpr (THIS_PROGRAM == PROGRAM_IN_PROCESS)
+        {
+            asControls.push_back("ZORVAN_SIM_TRACE=" + TraceFile());
+            return RunInProcess(asArgs, asControls);
+        }
+        else
+        {
+            RunOptions options;
+            options.sProgram = ProgramPath(operation.szProgram);
+            RunResult result = RunSim(asArgs, asControls, options);
+            if (operation.bTimed)
+                result.sOut = MaskedTimes(result.sOut);
+            return result;
+        }
     }
 };
 

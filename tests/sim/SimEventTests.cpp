@@ -307,6 +307,92 @@ TEST_F(Sim, Type1BoardsRaiseEventsOnTheirPeriod)
     EXPECT_EQ(nStatus, ZV_TIMEOUT);
 }
 
+/* ZORVAN_SIM_WAIT_TIMEOUT=at-once: a wait that no occurrence can reach
+   before its time-out answers that time-out at once, with the status and
+   text of the whole wait; a wait that one can reach still gets it. Every
+   row waits up to 20 seconds: "at once" is well under half of that. */
+struct AtOnceCase : NamedRow
+{
+    int nSlot;                  /* 7: pulsed by the test; 1: raises its own */
+    const char *szDelivery;     /* ZORVAN_SIM_EVENT_DELIVERY */
+    const char *szPulseDelayMs; /* ZORVAN_SIM_PULSE_DELAY_MS */
+    bool bEnable;
+    bool bPulse;
+    short nExpected; /* 0: the event came */
+};
+
+using SimWaitAtOnce = RowsOf<Sim, AtOnceCase>;
+
+const int AT_ONCE_TIMEOUT_MS = 20000;
+
+TEST_P(SimWaitAtOnce, EndsAtOnceOnlyWhenNoOccurrenceCanCome)
+{
+    const AtOnceCase &row = GetParam();
+    Controls({{"ZORVAN_SIM_WAIT_TIMEOUT", "at-once"},
+              {"ZORVAN_SIM_EVENT_DELIVERY", row.szDelivery},
+              {"ZORVAN_SIM_PULSE_DELAY_MS", row.szPulseDelayMs},
+              {"ZORVAN_SIM_EVENT_PERIOD_MS", "20"}});
+    short nHandle = Open(row.nSlot), nStatus = -99;
+    if (row.bEnable)
+    {
+        ZorvanSetEvent(nHandle, 1, 1, CountingCallback, 0, &nStatus);
+        ASSERT_EQ(nStatus, 0);
+    }
+    if (row.bPulse)
+    {
+        ASSERT_EQ(Pulse(nHandle), 0);
+    }
+    auto tStart = std::chrono::steady_clock::now();
+    ZorvanWaitOnEvent(nHandle, 1, AT_ONCE_TIMEOUT_MS, &nStatus);
+    auto nMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now() - tStart)
+                   .count();
+    EXPECT_EQ(nStatus, row.nExpected);
+    EXPECT_LT(nMs, AT_ONCE_TIMEOUT_MS / 2);
+    if (row.nExpected == ZV_TIMEOUT)
+    {
+        EXPECT_EQ(ErrorText(ZV_TIMEOUT), "No event 1 within 20000 ms");
+    }
+    ZorvanSetEvent(nHandle, 1, 0, nullptr, 0, &nStatus);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SimWaitAtOnce,
+    ::testing::Values(
+        AtOnceCase{"NothingRaised", 7, "both", "1", true, false, ZV_TIMEOUT},
+        AtOnceCase{"EventDisabled", 7, "both", "1", false, true, ZV_TIMEOUT},
+        AtOnceCase{"PulseDue", 7, "wait", "50", true, true, 0},
+        AtOnceCase{"PulseDueDeliveredToBoth", 7, "both", "50", true, true, 0},
+        AtOnceCase{"PulseDueAfterTheTimeOut", 7, "wait", "60000", true, true, ZV_TIMEOUT},
+        AtOnceCase{"OccurrencesToCallbacksAlone", 7, "callback", "1", true, true, ZV_TIMEOUT},
+        AtOnceCase{"ItsOwnPeriod", 1, "both", "1", true, false, 0}),
+    RowName<AtOnceCase>);
+
+/* Without the control, or with a value it does not know (which it warns
+   about), a wait waits its whole time-out for nothing, and ends as the
+   control's would. */
+TEST_F(Sim, WaitTimeoutFullOrUnknownWaitsItsWholeTimeOut)
+{
+    for (const char *szValue : {"full", "soon"})
+    {
+        setenv("ZORVAN_SIM_WAIT_TIMEOUT", szValue, 1);
+        testing::internal::CaptureStderr();
+        SimResetForTests();
+        std::string sWarnings = testing::internal::GetCapturedStderr();
+        bool bWarned = sWarnings.find("ZORVAN sim: ignoring ZORVAN_SIM_WAIT_TIMEOUT=\"soon\": "
+                                      "expected at-once or full") != std::string::npos;
+        EXPECT_EQ(bWarned, !strcmp(szValue, "soon")) << sWarnings;
+        short nHandle = Open(7), nStatus = -99;
+        ZorvanSetEvent(nHandle, 1, 1, nullptr, 0, &nStatus);
+        auto tStart = std::chrono::steady_clock::now();
+        ZorvanWaitOnEvent(nHandle, 1, 100, &nStatus);
+        EXPECT_GE(std::chrono::steady_clock::now() - tStart, std::chrono::milliseconds(100))
+            << szValue;
+        EXPECT_EQ(nStatus, ZV_TIMEOUT);
+        EXPECT_EQ(ErrorText(ZV_TIMEOUT), "No event 1 within 100 ms");
+    }
+}
+
 /* Runs in a child process: exit() while a self-raising board's event
    thread is delivering callbacks. */
 [[noreturn]] void ExitWithEventsEnabled()

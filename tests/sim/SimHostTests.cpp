@@ -5,7 +5,6 @@
  * long values, and a host without memory (its events: SimEventTests.cpp).
  */
 #include <fcntl.h>
-#include <limits.h>
 #include <signal.h>
 #include <stdio.h>
 #include <string.h>
@@ -13,9 +12,9 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
-#include <algorithm>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <map>
 #include <thread>
 
@@ -197,50 +196,44 @@ TEST_F(SimFiles, LoadsOnlyRegularNonEmptyFilesOfAtMost256MiB)
 
 TEST_F(SimFiles, LoadReadsItsFileWhileOtherCallsGoOn)
 {
-    std::string sFile = sDir + "/max.svf";
-    std::ofstream(sFile).put('x');
-    ASSERT_EQ(truncate(sFile.c_str(), 256LL << 20), 0);
-    short nHandle = Open(7), nStatus = -99;
-    auto Microseconds = [](std::chrono::steady_clock::time_point tStart)
-    {
-        return (long long)std::chrono::duration_cast<std::chrono::microseconds>(
-                   std::chrono::steady_clock::now() - tStart)
-            .count();
-    };
-    /* The quickest of a few loads alone: what a call would wait at least
-       if the file were read under the lock. */
-    long long llLoadUs = LLONG_MAX;
-    for (int n = 0; n < 3; n++)
-    {
-        auto tStart = std::chrono::steady_clock::now();
-        ZorvanLoad(nHandle, 0, sFile.c_str(), 1, &nStatus);
-        ASSERT_EQ(nStatus, 0);
-        llLoadUs = std::min(llLoadUs, Microseconds(tStart));
-    }
-    if (llLoadUs < 20000)
-        GTEST_SKIP() << "this host reads 256 MiB in " << llLoadUs << " us: too fast to tell";
-
-    std::atomic<bool> bDone(false);
-    std::thread thrLoads(
-        [&]
+    /* The load's read, stood in for, holds until the test lets it go: a
+       read under the library's lock would hold up the calls made
+       meanwhile, whatever the host's speed. */
+    std::promise<std::string> reading;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    SimStandInLoadReadForTests(
+        [&](const char *szFileName)
         {
-            short nLoadStatus;
-            for (int n = 0; n < 4; n++)
-                ZorvanLoad(nHandle, 0, sFile.c_str(), 1, &nLoadStatus);
-            bDone = true;
+            reading.set_value(szFileName);
+            released.wait();
         });
-    long long llWorstUs = 0;
-    while (!bDone)
-    {
-        short nType = 0, nTypeStatus = -99;
-        auto tCall = std::chrono::steady_clock::now();
-        ZorvanGetBoardType(nHandle, &nType, &nTypeStatus);
-        llWorstUs = std::max(llWorstUs, Microseconds(tCall));
-        EXPECT_EQ(nTypeStatus, 0);
-    }
-    thrLoads.join();
-    EXPECT_LT(llWorstUs, llLoadUs * 3 / 4)
-        << "a call waited for the reading of a " << llLoadUs << " us load";
+    std::string sFile = WriteTempFile(sDir, "held.svf", "x");
+    short nHandle = Open(7), nLoadStatus = -99;
+    std::thread thrLoad([&] { ZorvanLoad(nHandle, 0, sFile.c_str(), 1, &nLoadStatus); });
+    std::future<std::string> read = reading.get_future();
+    bool bRead = read.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+
+    auto calls = std::async(std::launch::async,
+                            [nHandle]
+                            {
+                                short nType = 0, nTypeStatus = -99, nPercent = -99,
+                                      nQueryStatus = -99;
+                                ZorvanGetBoardType(nHandle, &nType, &nTypeStatus);
+                                ZorvanLoadStatus(nHandle, &nPercent, &nQueryStatus);
+                                return std::make_pair(nTypeStatus, nQueryStatus);
+                            });
+    bool bAnswered = calls.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    release.set_value();
+    thrLoad.join();
+
+    ASSERT_TRUE(bRead) << "the load did not read its file through the stand-in";
+    EXPECT_EQ(read.get(), sFile);
+    EXPECT_TRUE(bAnswered) << "a call waited for the load's read of its file";
+    std::pair<short, short> statuses = calls.get();
+    EXPECT_EQ(statuses.first, 0);
+    EXPECT_EQ(statuses.second, ZV_NO_LOAD) << "the load starts once its file is read";
+    EXPECT_EQ(nLoadStatus, 0);
 }
 
 TEST_F(SimFiles, LongTraceLinesFromManyProcessesStayWhole)
