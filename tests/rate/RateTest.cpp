@@ -191,6 +191,26 @@ TEST_F(Rate, GnuplotGetsTheCsvRowsAndItsFailureIsTold)
     EXPECT_NE(FileText(File("script.gp")).find("set terminal svg "), std::string::npos);
 }
 
+/* Buffers of the largest size that cannot be had end the run with 5,
+   before the first transfer, as the DMA tests end. */
+TEST_F(Rate, BuffersThatCannotBeHadEndWithFive)
+{
+    if (ZORVAN_SANITIZER[0] != '\0')
+        GTEST_SKIP() << "the " ZORVAN_SANITIZER " sanitizer's shadow memory cannot be mapped "
+                        "under the limit";
+    RunOptions options;
+    options.sProgram = g_szRateProgram;
+    options.nAddressSpaceLimit = 512ull << 20;
+    RunResult result = RunSim({"7", "--min", "2G", "--max", "2G"}, {}, options);
+    EXPECT_EQ(result.nExitCode, 5);
+    EXPECT_EQ(result.sOut.rfind("Board Summary: Simulated QT720", 0), 0u) << result.sOut;
+    EXPECT_EQ(result.sOut.find("bytes  direction"), std::string::npos) << result.sOut;
+    EXPECT_EQ(result.sErr, Box("Cannot allocate the DMA test buffers: 2 x 2147483648 bytes for a "
+                               "byte count of 2147483648."));
+    ExpectCalls(Trace(),
+                {"ZorvanInitialize nSlot=7", "ZorvanGetBoardSummary", "ZorvanGetBoardType"});
+}
+
 /* With the real gnuplot: the files are made, a quote in a name is part of
    the name, and a name that looks like a command stays a name. */
 TEST_F(Rate, PlotFilesWhateverTheirNames)
