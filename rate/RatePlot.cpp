@@ -7,39 +7,24 @@
  * them. Outside text reaches the script only inside single quotes, where
  * gnuplot takes everything as it stands but a doubled quote: the plot's
  * name (refused with a control character, RateOptions.cpp) and the
- * board's summary (its control characters written \xHH).
+ * board's summary, each shown as a text from outside is (Escape.h).
  */
 #include <ctype.h>
 #include <stdio.h>
 #include <string.h>
 
+#include "Escape.h"
 #include "Messages.h"
 #include "Rate.h"
 #include "platform/RatePlatform.h"
 
-/* Outside text with its control characters written \xHH. */
-static std::string Escaped(const std::string &sText)
-{
-    std::string s;
-    for (char c : sText)
-    {
-        if ((unsigned char)c < 0x20 || c == 0x7F)
-        {
-            char szHex[8];
-            snprintf(szHex, sizeof szHex, "\\x%02X", (unsigned)(unsigned char)c);
-            s += szHex;
-        }
-        else
-            s += c;
-    }
-    return s;
-}
-
-/* Text in gnuplot's single quotes. */
+/* Text in gnuplot's single quotes, shown as the project shows a text
+   from outside on one line (Escape.h): no byte of it acts as a line
+   end. */
 static std::string Quoted(const std::string &sText)
 {
     std::string s = "'";
-    for (char c : Escaped(sText))
+    for (char c : EscapedText(sText, ESCAPE_LINE | ESCAPE_PART))
         s += c == '\'' ? std::string("''") : std::string(1, c);
     return s + "'";
 }
@@ -183,7 +168,7 @@ int DrawRatePlot(const char *szPlot, const char *szSummary,
         return 0;
     std::string sLast = LastLine(sMessages);
     if (!sLast.empty())
-        sWhy += ": " + Escaped(sLast);
+        sWhy += ": " + EscapedText(sLast, ESCAPE_LINE);
     char szQuoted[96];
     QuoteArgument(szPlot, szQuoted, (int)sizeof szQuoted);
     fprintf(stderr, "%s: the plot %s was not made: %s\n", g_szProgramName, szQuoted, sWhy.c_str());

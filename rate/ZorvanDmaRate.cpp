@@ -51,7 +51,7 @@ int main(int argc, char *argv[])
     short nStatus = 0;
     OpenBoard(options.nSlot, &nHandle, &nStatus);
     CheckStatus(nStatus);
-    char szSummary[512];
+    char szSummary[SUMMARY_SIZE + DRIVER_ROOM];
     PrintBoardSummary(nHandle, szSummary, &nStatus);
     short nBoardType = 0;
     RequireDmaBoard(g_szProgramName, nHandle, &nBoardType, &nStatus);

@@ -134,7 +134,8 @@ static void WaitForEvents(short nHandle, short *pnStatus, FIRST_FAILURE *pFailur
    first, with the driver's text for its status. */
 static void ReportShortfall(int32_t nCount, int32_t nTarget, const FIRST_FAILURE &failure)
 {
-    char szText[320];
+    /* Room for the words and numbers around the driver's text. */
+    char szText[DRIVER_TEXT_SHOWN_SIZE + 160];
     if (failure.nStatus == 0)
     {
         snprintf(szText, sizeof szText, "INTERRUPT counted %d of %d events.", (int)nCount,
@@ -142,7 +143,7 @@ static void ReportShortfall(int32_t nCount, int32_t nTarget, const FIRST_FAILURE
     }
     else
     {
-        char szDriverText[128];
+        char szDriverText[DRIVER_TEXT_SHOWN_SIZE];
         GetDriverText(failure.nStatus, szDriverText);
         snprintf(szText, sizeof szText,
                  "INTERRUPT counted %d of %d events: %s gave status %d (%s).", (int)nCount,

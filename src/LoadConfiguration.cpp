@@ -18,13 +18,14 @@ static const unsigned int STALL_LIMIT_MS = 60000;
    named. */
 [[noreturn]] static void AbandonLoad(const char *szWhy, short nPercent, short nStatus)
 {
-    char szText[320];
+    /* Room for the words and numbers around the driver's text. */
+    char szText[DRIVER_TEXT_SHOWN_SIZE + 256];
     int nAt = snprintf(szText, sizeof szText,
                        "The FPGA configuration load did not complete: %s at %d percent", szWhy,
                        (int)nPercent);
     if (nStatus != 0)
     {
-        char szDriverText[128];
+        char szDriverText[DRIVER_TEXT_SHOWN_SIZE];
         GetDriverText(nStatus, szDriverText);
         snprintf(szText + nAt, sizeof szText - (size_t)nAt,
                  "; the last progress query gave status %d (%s).", (int)nStatus, szDriverText);

@@ -8,6 +8,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "Escape.h"
 #include "Zorvan.h"
 #include "platform/Platform.h"
 
@@ -84,23 +85,26 @@ static void WriteNoDriverText(short nStatus, char *szText, int nSize)
              (int)nStatus);
 }
 
-void GetDriverText(short nStatus, char *szText)
+void GetDriverText(short nStatus, char *szShown)
 {
-    const int nSize = 128;
-    /* The driver's query may fail or leave the buffer unwritten: start from
-       a text of our own that names the status. */
-    WriteNoDriverText(nStatus, szText, nSize);
+    /* The driver is told the text's size and has room past it. Its query
+       may fail or leave the buffer unwritten: the buffer starts with a
+       text of our own that names the status. */
+    char szText[DRIVER_TEXT_SIZE + DRIVER_ROOM];
+    WriteNoDriverText(nStatus, szText, DRIVER_TEXT_SIZE);
 
     /* Its own status goes to a variable of its own: the caller's status,
        and the exit code made from it, must stay the failure being
        explained, not the query's. */
     short nQueryStatus = 0;
-    ZorvanGetErrorString(nStatus, szText, nSize, &nQueryStatus);
-    /* A driver that fills the buffer to its size leaves no NUL. */
-    szText[nSize - 1] = '\0';
-    /* An empty or blank text would leave a box that says nothing. */
-    if (szText[strspn(szText, " \t\r\n")] == '\0')
-        WriteNoDriverText(nStatus, szText, nSize);
+    ZorvanGetErrorString(nStatus, szText, DRIVER_TEXT_SIZE, &nQueryStatus);
+    /* What the driver wrote ends at the size it was told; a driver that
+       fills the buffer to that size leaves no NUL. */
+    szText[DRIVER_TEXT_SIZE - 1] = '\0';
+    /* Shown escaped, its white space at the end dropped; an empty or blank
+       text would leave a box that says nothing. */
+    if (EscapeText(szText, strlen(szText), BOX_ESCAPE_FLAGS, szShown, DRIVER_TEXT_SHOWN_SIZE) == 0)
+        WriteNoDriverText(nStatus, szShown, DRIVER_TEXT_SHOWN_SIZE);
 }
 
 void CheckStatus(short nStatus)
@@ -108,7 +112,7 @@ void CheckStatus(short nStatus)
     if (nStatus == 0)
         return;
 
-    char szError[128];
+    char szError[DRIVER_TEXT_SHOWN_SIZE];
     GetDriverText(nStatus, szError);
     DisplayMsg(szError);
     DisplayMsg(g_szAborting);

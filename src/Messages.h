@@ -45,9 +45,21 @@ void DisplayMsg(const char *szText);
    control and non-ASCII bytes as \xNN, cut short with "..." when long. */
 void QuoteArgument(const char *szArgument, char *szQuoted, int nSize);
 
-/* The driver's text for the non-zero nStatus, in szText (128 bytes),
-   always a terminated text. The query's own status is not nStatus. */
-void GetDriverText(short nStatus, char *szText);
+/* The size of a buffer that the driver is told: an error text holds 128
+   characters with its NUL. */
+const int DRIVER_TEXT_SIZE = 128;
+/* Room past the size the driver is told, in every buffer handed to it: a
+   library that writes past that size damages nothing. What it wrote is
+   cut at the size it was told. */
+const int DRIVER_ROOM = 4096;
+/* A driver text as shown (Escape.h): each of its bytes may become a
+   four-byte escape. */
+const int DRIVER_TEXT_SHOWN_SIZE = 4 * DRIVER_TEXT_SIZE;
+
+/* The driver's text for the non-zero nStatus, as a box shows it, in
+   szShown (DRIVER_TEXT_SHOWN_SIZE bytes), always a terminated text that
+   says something. The query's own status is not nStatus. */
+void GetDriverText(short nStatus, char *szShown);
 
 /* Returns when nStatus is 0. Otherwise shows the driver's text for it and
    "Aborting the program...", and ends the process with the status as exit

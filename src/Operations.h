@@ -63,7 +63,10 @@ int DmaReadTest(short nHandle, uint32_t dwSize, short *pnBoardType, uint32_t *pd
 int DmaWriteTest(short nHandle, uint32_t dwSize, short *pnBoardType, uint32_t *pdwData,
                  uint32_t **ppadwDataWr, uint32_t **ppadwDataRd, short *pnStatus);
 
-/* SUM: BoardSummary.cpp. szSummary holds 512 characters. */
+/* SUM: BoardSummary.cpp. The driver is told that the summary holds 512
+   characters with its NUL; szSummary holds SUMMARY_SIZE + DRIVER_ROOM
+   (Messages.h), room for a driver that writes past that size. */
+const int SUMMARY_SIZE = 512;
 int PrintBoardSummary(short nHandle, char *szSummary, short *pnStatus);
 
 #endif /* ZORVAN_OPERATIONS_H */

@@ -229,7 +229,7 @@ int main(int argc, char *argv[])
 
     uint32_t dwData = 0;
     short nBoardType = 0;
-    char szSummary[512];
+    char szSummary[SUMMARY_SIZE + DRIVER_ROOM];
     uint32_t *padwDataWr = NULL;
     uint32_t *padwDataRd = NULL;
     int nResult = 0;

@@ -28,6 +28,7 @@
 #include <new>
 #include <string>
 
+#include "Escape.h"
 #include "TracerPlatform.h"
 #include "Zorvan.h"
 #include "ZorvanTrace.h"
@@ -89,6 +90,13 @@ void Emit(Tracer &t, const std::string &sLine)
     t.bOn = false;
 }
 
+/* One of the trace's own lines, for a person to read: a path or a reason
+   in it is shown escaped, on its one line (Escape.h). */
+void Note(Tracer &t, const std::string &sText)
+{
+    Emit(t, "# " + EscapedText(TRACE_PREFIX + sText, ESCAPE_LINE));
+}
+
 /* What a call of nFunction answered with TRACER_STATUS lacks; short
    enough for the program's 128-byte error text where the path is. */
 std::string Missing(const Tracer &t, int nFunction)
@@ -118,17 +126,17 @@ void Start(Tracer &t)
     if (!pLibrary)
     {
         t.sNoLibrary = sReason;
-        Emit(t, "# " + std::string(TRACE_PREFIX) + Missing(t, 0).substr(sizeof TEXT_PREFIX - 1) +
-                    "; every call answers status " + std::to_string(TRACER_STATUS));
+        Note(t, Missing(t, 0).substr(sizeof TEXT_PREFIX - 1) + "; every call answers status " +
+                    std::to_string(TRACER_STATUS));
         return;
     }
-    Emit(t, "# " + std::string(TRACE_PREFIX) + "calls go to \"" + t.sLibrary + "\"");
+    Note(t, "calls go to \"" + t.sLibrary + "\"");
     for (int n = 0; n < FN_COUNT; n++)
     {
         t.apfn[n] = FindMakerFunction(pLibrary, g_aszFunctions[n]);
         if (!t.apfn[n])
-            Emit(t, "# " + std::string(TRACE_PREFIX) + "the maker's library " +
-                        Missing(t, n).substr(sizeof TEXT_PREFIX - 1) + szStatus);
+            Note(t,
+                 "the maker's library " + Missing(t, n).substr(sizeof TEXT_PREFIX - 1) + szStatus);
     }
 }
 

@@ -36,7 +36,8 @@ Output OpenOutput(const char *szPath, std::string *psReason);
    the process. False and the reason when the output takes nothing. */
 bool WriteOutput(Output out, const std::string &sText, std::string *psReason);
 void CloseOutput(Output out);
-/* One line of the tracing library's own on standard error. */
+/* One line of the tracing library's own on standard error, a path or a
+   reason in it shown escaped (Escape.h). */
 void Warn(const std::string &sText);
 
 /* The calling thread's number as the host's tools show it. */

@@ -3,6 +3,7 @@
  * POSIX systems.
  */
 #include "TracerPlatform.h"
+#include "Escape.h"
 #include "HeldWrite.h"
 
 #include <dlfcn.h>
@@ -114,7 +115,7 @@ void CloseOutput(Output out)
 void Warn(const std::string &sText)
 {
     std::string sReason;
-    WriteOutput(STDERR_FILENO, sText + "\n", &sReason);
+    WriteOutput(STDERR_FILENO, EscapedText(sText, ESCAPE_LINE) + "\n", &sReason);
 }
 
 unsigned long CurrentThread()

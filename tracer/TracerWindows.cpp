@@ -9,6 +9,8 @@
  */
 #include "TracerPlatform.h"
 
+#include "Escape.h"
+
 #include <stdlib.h>
 #include <string.h>
 
@@ -188,7 +190,7 @@ void Warn(const std::string &sText)
     std::string sReason;
     HANDLE hError = GetStdHandle(STD_ERROR_HANDLE);
     if (hError != NULL && hError != INVALID_HANDLE_VALUE)
-        WriteOutput((Output)hError, sText + "\r\n", &sReason);
+        WriteOutput((Output)hError, EscapedText(sText, ESCAPE_LINE) + "\r\n", &sReason);
 }
 
 unsigned long CurrentThread()

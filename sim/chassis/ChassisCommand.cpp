@@ -15,6 +15,7 @@
 
 #include <string>
 
+#include "Escape.h"
 #include "Numbers.h"
 #include "SimInternal.h"
 
@@ -69,7 +70,15 @@ static int BadCommandLine(const std::string &sMessage)
     return 1;
 }
 
-static std::string Shown(const std::string &sFile, const char *szAbsent)
+/* A name from outside (what the user typed, a folder's name) as this
+   command shows it: escaped, within its line. */
+static std::string Shown(const std::string &sName)
+{
+    return EscapedText(sName, ESCAPE_LINE | ESCAPE_PART);
+}
+
+/* A kept file name as the state file writes it. */
+static std::string Kept(const std::string &sFile, const char *szAbsent)
 {
     return sFile.empty() ? szAbsent : QuotedName(sFile);
 }
@@ -77,7 +86,7 @@ static std::string Shown(const std::string &sFile, const char *szAbsent)
 static int ShowStatus(const ChassisSettings &chassis, const ChassisStore &store)
 {
     if (store.bKept)
-        printf("Chassis state kept in %s\n", store.folder.sPath.c_str());
+        printf("Chassis state kept in %s\n", Shown(store.folder.sPath).c_str());
     else
         printf("Chassis state not kept (ZORVAN_SIM_STATE=none): every run starts at power-on\n");
     printf("%-14s %-7s %-32s %-32s %s\n", "SLOT", "MODEL", "FPGA CONFIGURATION", "EEPROM",
@@ -90,8 +99,8 @@ static int ShowStatus(const ChassisSettings &chassis, const ChassisStore &store)
         if (!ReadBoardState(store, entry.first, entry.second, &state, &sProblem))
             nExit = Complain("%t; chassis folder %s", sProblem, store.folder.sPath);
         printf("%-14s %-7s %-32s %-32s 0x%02x\n", Location(entry.first).c_str(),
-               g_aModels[entry.second].szName, Shown(state.sFpga, "none").c_str(),
-               Shown(state.sEeprom, "empty").c_str(), state.byBypass);
+               g_aModels[entry.second].szName, Kept(state.sFpga, "none").c_str(),
+               Kept(state.sEeprom, "empty").c_str(), state.byBypass);
     }
     return nExit;
 }
@@ -150,7 +159,7 @@ int main(int argc, char *argv[])
         nSlot = nRead;
     }
     else if (sCommand != "status" && sCommand != "power-cycle" && sCommand != "reset")
-        return BadCommandLine("unknown command \"" + sCommand + "\"");
+        return BadCommandLine("unknown command \"" + Shown(sCommand) + "\"");
     else if (argc > 2)
         return BadCommandLine("too many arguments for " + sCommand);
 
@@ -177,7 +186,7 @@ int main(int argc, char *argv[])
             nExit = Complain("cannot reset the chassis: %t; chassis folder %s", sProblem,
                              store.folder.sPath);
         else if (store.bKept)
-            printf("Chassis in %s back to its factory state\n", store.folder.sPath.c_str());
+            printf("Chassis in %s back to its factory state\n", Shown(store.folder.sPath).c_str());
         else
             printf("Nothing to reset: with ZORVAN_SIM_STATE=none every run starts with a factory "
                    "chassis\n");

@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "Escape.h"
 #include "SimInternal.h"
 #include "TestControls.h"
 
@@ -95,8 +96,8 @@ static void ReadMilliseconds(const char *szName, int *pnMs)
 
 std::string SlotRefusal(const std::string &sSlot, NUMBER_RESULT result)
 {
-    return "slot or address " + QuotedName(sSlot) + " " + SlotProblem(result) + ": expected " +
-           SlotForms();
+    return "slot or address \"" + EscapedText(sSlot, ESCAPE_LINE | ESCAPE_PART) + "\" " +
+           SlotProblem(result) + ": expected " + SlotForms();
 }
 
 /* Slot 1 QT410, 2 QT410E, 7 QT720, 8 QT720E, address 0x60c QT410. A slot
@@ -117,15 +118,15 @@ static void ReadChassis(ChassisSettings &chassis)
         int nModel = FindModel(sModel);
         if (nEqual != std::string::npos && result != NUMBER_OK)
         {
-            WarnControl("ignoring ZORVAN_SIM_BOARDS entry %s: the %s", QuotedName(sEntry).c_str(),
+            WarnControl("ignoring ZORVAN_SIM_BOARDS entry \"%s\": the %s", sEntry.c_str(),
                         SlotRefusal(sSlot, result).c_str());
             continue;
         }
         if (nEqual == std::string::npos || (nModel < 0 && sModel != "none"))
         {
-            WarnControl("ignoring ZORVAN_SIM_BOARDS entry %s: expected SLOT=MODEL with MODEL "
+            WarnControl("ignoring ZORVAN_SIM_BOARDS entry \"%s\": expected SLOT=MODEL with MODEL "
                         "QT410, QT410E, QT720, QT720E or none",
-                        QuotedName(sEntry).c_str());
+                        sEntry.c_str());
             continue;
         }
         if (nModel < 0)

@@ -6,98 +6,28 @@
  */
 #include "Warnings.h"
 
-#include <stdio.h>
-
 #include <algorithm>
 
+#include "Escape.h"
 #include "SimPlatform.h"
 
 namespace zsim
 {
 
-/* The length of the UTF-8 sequence at s[n], 0 when none starts there or
-   when it is a C1 control (U+0080 to U+009F), which a terminal may obey. */
-static size_t Utf8Length(const std::string &s, size_t n)
-{
-    unsigned char c = (unsigned char)s[n];
-    size_t nLength = c >= 0xc2 && c <= 0xdf   ? 2
-                     : c >= 0xe0 && c <= 0xef ? 3
-                     : c >= 0xf0 && c <= 0xf4 ? 4
-                                              : 0;
-    if (nLength == 0 || n + nLength > s.size())
-        return 0;
-    for (size_t k = 1; k < nLength; k++)
-        if (((unsigned char)s[n + k] & 0xc0) != 0x80)
-            return 0;
-    unsigned char cNext = (unsigned char)s[n + 1];
-    if ((c == 0xc2 && cNext < 0xa0) || (c == 0xe0 && cNext < 0xa0) ||
-        (c == 0xed && cNext >= 0xa0) || (c == 0xf0 && cNext < 0x90) || (c == 0xf4 && cNext >= 0x90))
-        return 0;
-    return nLength;
-}
-
-/* s as shown, one entry per character: a printable byte, a whole UTF-8
-   sequence or an escape. */
-static std::vector<std::string> Characters(const std::string &s)
-{
-    std::vector<std::string> v;
-    for (size_t n = 0; n < s.size();)
-    {
-        unsigned char c = (unsigned char)s[n];
-        size_t nLength = c >= 0x20 && c < 0x7f ? 1 : Utf8Length(s, n);
-        if (nLength == 0)
-        {
-            char szEscape[8];
-            snprintf(szEscape, sizeof szEscape, "\\x%02x", c);
-            v.push_back(szEscape);
-            nLength = 1;
-        }
-        else
-            v.push_back(s.substr(n, nLength));
-        n += nLength;
-    }
-    return v;
-}
-
-static std::string Joined(const std::vector<std::string> &v, size_t nBegin, size_t nEnd)
-{
-    std::string s;
-    for (size_t n = nBegin; n < nEnd; n++)
-        s += v[n];
-    return s;
-}
-
-static size_t Bytes(const std::vector<std::string> &v)
-{
-    size_t nBytes = 0;
-    for (const std::string &s : v)
-        nBytes += s.size();
-    return nBytes;
-}
-
-/* The name in at most nMax bytes: its start and its end around "...". */
-static std::string Shortened(const std::vector<std::string> &vName, size_t nMax)
-{
-    if (Bytes(vName) <= nMax)
-        return Joined(vName, 0, vName.size());
-    size_t nRoom = nMax > 3 ? nMax - 3 : 0, nHead = 0, nHeadBytes = 0;
-    while (nHead < vName.size() && nHeadBytes + vName[nHead].size() <= nRoom / 2)
-        nHeadBytes += vName[nHead++].size();
-    size_t nTail = vName.size(), nTailBytes = 0;
-    while (nTail > nHead && nHeadBytes + nTailBytes + vName[nTail - 1].size() <= nRoom)
-        nTailBytes += vName[--nTail].size();
-    return Joined(vName, 0, nHead) + "..." + Joined(vName, nTail, vName.size());
-}
+/* A piece of a warning as shown: every piece is a part of the line, so
+   white space at its end stays, escaped. */
+static const int WARNING_ESCAPE = ESCAPE_LINE | ESCAPE_PART;
 
 std::string WarningLine(const char *szPrefix, const char *szFormat,
                         const std::vector<std::string> &vArgs)
 {
-    /* Pieces in order: texts whole, names as characters to shorten. */
+    /* Pieces in order: texts whole, names to shorten. */
     struct Piece
     {
         std::string sText;
         bool bName = false;
-        std::vector<std::string> vName;
+        std::string sName;
+        size_t nBytes = 0; /* of the name as shown whole */
     };
     std::vector<Piece> vPieces(1);
     vPieces[0].sText = szPrefix;
@@ -110,7 +40,9 @@ std::string WarningLine(const char *szPrefix, const char *szFormat,
         {
             Piece piece;
             piece.bName = true;
-            piece.vName = Characters(vArgs[nArg++]);
+            piece.sName = vArgs[nArg++];
+            piece.nBytes =
+                EscapeText(piece.sName.data(), piece.sName.size(), WARNING_ESCAPE, nullptr, 0);
             vPieces.push_back(piece);
             vPieces.push_back(Piece());
         }
@@ -126,14 +58,12 @@ std::string WarningLine(const char *szPrefix, const char *szFormat,
     for (Piece &piece : vPieces)
         if (piece.bName)
         {
-            size_t nBytes = Bytes(piece.vName);
-            nNames += nBytes;
-            nLongest = std::max(nLongest, nBytes);
+            nNames += piece.nBytes;
+            nLongest = std::max(nLongest, piece.nBytes);
         }
         else
         {
-            std::vector<std::string> vText = Characters(piece.sText);
-            piece.sText = Joined(vText, 0, vText.size());
+            piece.sText = EscapedText(piece.sText, WARNING_ESCAPE);
             nFixed += piece.sText.size();
         }
     /* The largest share for each name that keeps the line within bounds. */
@@ -147,7 +77,7 @@ std::string WarningLine(const char *szPrefix, const char *szFormat,
             size_t nMid = (nLow + nHigh + 1) / 2, nUsed = 0;
             for (const Piece &piece : vPieces)
                 if (piece.bName)
-                    nUsed += std::min(Bytes(piece.vName), nMid);
+                    nUsed += std::min(piece.nBytes, nMid);
             if (nUsed <= nBudget)
                 nLow = nMid;
             else
@@ -157,7 +87,7 @@ std::string WarningLine(const char *szPrefix, const char *szFormat,
     }
     std::string sLine;
     for (const Piece &piece : vPieces)
-        sLine += piece.bName ? Shortened(piece.vName, nShare) : piece.sText;
+        sLine += piece.bName ? EscapedText(piece.sName, WARNING_ESCAPE, nShare) : piece.sText;
     if (sLine.size() >= WARNING_LINE_BYTES)
         sLine.resize(WARNING_LINE_BYTES - 1);
     return sLine + "\n";

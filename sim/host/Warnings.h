@@ -18,9 +18,11 @@ const size_t WARNING_LINE_BYTES = 4096;
 
 /* szPrefix and szFormat, with each "%s" replaced by the next argument as
    a name and each "%t" by the next as a text kept whole, and a line end.
-   Control bytes and bytes that are no UTF-8 are written \xHH wherever
-   they come from. A line that would pass WARNING_LINE_BYTES has its
-   names, and only those, shortened in the middle, marked "...". */
+   Every piece, wherever it comes from, is shown on one line as Escape.h
+   says (control bytes and bytes that are no UTF-8 as \xHH, tabs and line
+   breaks among them), white space at its end kept. A line that would pass
+   WARNING_LINE_BYTES has its names, and only those, shortened in the
+   middle, marked "...". */
 std::string WarningLine(const char *szPrefix, const char *szFormat,
                         const std::vector<std::string> &vArgs);
 

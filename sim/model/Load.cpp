@@ -3,6 +3,7 @@
  * through as a driver would, outside the library's lock, then progress
  * rises with time to exactly 100.
  */
+#include "Escape.h"
 #include "SimInternal.h"
 
 namespace zsim
@@ -23,6 +24,23 @@ short CheckLoadArguments(int nTarget, const char *szFileName, int nMode)
     return ZV_OK;
 }
 
+/* The program shows a driver's text from a buffer of 128 bytes with its
+   NUL. */
+static const size_t ERROR_TEXT_BYTES = 127;
+
+/* "REASON: "NAME"": the file name shown escaped, as a name from outside
+   is (Escape.h). A long name gives way in its middle, so that the text
+   fits the program's buffer with its reason, and the name with its start
+   and its end. */
+static short FailNamingFile(const std::string &sReason, const char *szFileName)
+{
+    const size_t nFrame = sReason.size() + sizeof ": \"\"" - 1;
+    size_t nRoom = ERROR_TEXT_BYTES > nFrame ? ERROR_TEXT_BYTES - nFrame : 0;
+    return Fail(ZV_FILE_ERROR, sReason + ": \"" +
+                                   EscapedText(szFileName, ESCAPE_LINE | ESCAPE_PART, nRoom) +
+                                   "\"");
+}
+
 /* Each text gives its reason before the file name, which may be long. */
 short ReadConfiguration(const char *szFileName)
 {
@@ -33,23 +51,20 @@ short ReadConfiguration(const char *szFileName)
     case FILE_READ_OK:
         return ZV_OK;
     case FILE_CANNOT_OPEN:
-        return Fail(ZV_FILE_ERROR, FormatText("Cannot open configuration file: %s: \"%s\"",
-                                              sReason.c_str(), szFileName));
+        return FailNamingFile("Cannot open configuration file: " + sReason, szFileName);
     case FILE_NOT_REGULAR:
-        return Fail(ZV_FILE_ERROR,
-                    FormatText("Configuration file is not a regular file but %s: \"%s\"",
-                               sReason.c_str(), szFileName));
+        return FailNamingFile("Configuration file is not a regular file but " + sReason,
+                              szFileName);
     case FILE_EMPTY:
-        return Fail(ZV_FILE_ERROR, FormatText("Configuration file is empty: \"%s\"", szFileName));
+        return FailNamingFile("Configuration file is empty", szFileName);
     case FILE_TOO_LARGE:
-        return Fail(ZV_FILE_ERROR,
-                    FormatText("Configuration file is larger than 256 MiB (%llu bytes): \"%s\"",
-                               (unsigned long long)qwBytes, szFileName));
+        return FailNamingFile(FormatText("Configuration file is larger than 256 MiB (%llu bytes)",
+                                         (unsigned long long)qwBytes),
+                              szFileName);
     case FILE_CANNOT_READ:
         break;
     }
-    return Fail(ZV_FILE_ERROR, FormatText("Cannot read configuration file: %s: \"%s\"",
-                                          sReason.c_str(), szFileName));
+    return FailNamingFile("Cannot read configuration file: " + sReason, szFileName);
 }
 
 void StartLoad(SimState &st, Board &board, int nTarget, const char *szFileName)

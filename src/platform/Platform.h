@@ -1,8 +1,8 @@
 /*
  * Platform.h - what the program needs of the operating system: the
- * Windows user interface (beep, modal message box, pause), opening the
- * board, the DMA buffers' pages, standard output and the process exit
- * code.
+ * Windows user interface (beep, modal message box, pause) and how a box
+ * shows a text from outside, opening the board, the DMA buffers' pages,
+ * standard output and the process exit code.
  *
  * On Windows the user interface is the real MessageBeep, MessageBoxA and
  * Sleep. On other systems WinUiStandIn.cpp puts a terminal stand-in of the
@@ -35,6 +35,10 @@ int MessageBoxA(HWND hWnd, const char *lpText, const char *lpCaption, UINT uType
 void Sleep(DWORD dwMilliseconds);
 
 #endif
+
+/* How a message box shows a text from outside, such as the driver's:
+   EscapeText's flags (Escape.h). */
+extern const int BOX_ESCAPE_FLAGS;
 
 /* Advises the memory manager that the malloc'd buffer will be filled and
    copied whole, so that it is backed with huge pages where the system has

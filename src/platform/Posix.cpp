@@ -1,10 +1,12 @@
 /*
- * Posix.cpp - the program's part of a POSIX system: opening the board,
- * the DMA buffers' pages, standard output and the process exit code.
+ * Posix.cpp - the program's part of a POSIX system: how a box shows a
+ * text from outside, opening the board, the DMA buffers' pages, standard
+ * output and the process exit code.
  * (The Windows user interface's stand-in is WinUiStandIn.cpp.)
  */
 #include "platform/Platform.h"
 
+#include "Escape.h"
 #include "Zorvan.h"
 
 #include <errno.h>
@@ -12,6 +14,9 @@
 #include <stdint.h>
 #include <sys/mman.h>
 #include <unistd.h>
+
+/* The box is a terminal's text: bytes from 0x80 on are UTF-8 or escaped. */
+const int BOX_ESCAPE_FLAGS = ESCAPE_BOX;
 
 void OpenBoard(short nSlot, short *pnHandle, short *pnStatus)
 {

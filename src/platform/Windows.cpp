@@ -1,10 +1,12 @@
 /*
  * Windows.cpp - the program's part of Windows beyond windows.h itself:
- * loading ZORVAN.dll and opening the board, the DMA buffers' pages,
- * standard output and the process exit code.
+ * how a box shows a text from outside, loading ZORVAN.dll and opening the
+ * board, the DMA buffers' pages, standard output and the process exit
+ * code.
  */
 #include "platform/Platform.h"
 
+#include "Escape.h"
 #include "Messages.h"
 #include "Zorvan.h"
 
@@ -14,6 +16,11 @@
 #include <stdio.h>
 
 #include <type_traits>
+
+/* MessageBoxA shows bytes from 0x80 on in the ANSI code page, as letters:
+   a maker's texts keep them, as they always have. Control bytes are
+   escaped. */
+const int BOX_ESCAPE_FLAGS = ESCAPE_BOX | ESCAPE_HIGH_BYTES_KEPT;
 
 /* The line that says no ZORVAN.dll was loaded, and where to get one: a
    copy of the program in the simulated folder beside it runs with the

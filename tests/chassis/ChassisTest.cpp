@@ -291,9 +291,9 @@ TEST_F(Chassis, DamagedFileGivesOneWarningAndPowerOnState)
          "its bypass is not a value 0x00 to 0xff"},
         {"extra line", GOOD_SLOT_1 + "more\n", "it has more than the six lines of a board state"},
         {"control bytes shown escaped", "ZORVAN simulated board state 1\x1b[2J\nslot 1\n",
-         "it is of format version 1\\x1b[2J, not 1"},
+         "it is of format version 1\\x1B[2J, not 1"},
         {"a lone carriage return", "ZORVAN simulated board state 1\rslot 1\n",
-         "it is of format version 1\\x0dslot 1, not 1"},
+         "it is of format version 1\\x0Dslot 1, not 1"},
         {"a value quoted in part", "ZORVAN simulated board state " + std::string(100, '7') + "\n",
          "it is of format version " + std::string(37, '7') + "..., not 1"},
     };
@@ -669,6 +669,10 @@ TEST_F(Chassis, CommandLine)
     } aBad[] = {
         {{}, "no command given"},
         {{"start"}, "unknown command \"start\""},
+        /* What was typed, shown escaped: the ESC reaches no terminal. */
+        {{"st\x1b"
+          "atus"},
+         "unknown command \"st\\x1Batus\""},
         {{"status", "7"}, "too many arguments for status"},
         {{"reset", "all"}, "too many arguments for reset"},
         {{"power-cycle", "7", "8"}, "too many arguments for power-cycle"},
@@ -799,6 +803,23 @@ TEST_F(Chassis, LongNamesLeaveTheSummarysFieldsWhole)
     EXPECT_NE(sLine.find("a...a"), std::string::npos) << sLine;
     EXPECT_NE(sLine.find("a.svf\", EEPROM \"bbbb"), std::string::npos) << sLine;
     EXPECT_NE(sLine.find("b...b"), std::string::npos) << sLine;
+}
+
+/* A folder's name from outside, its control bytes shown escaped; its
+   state files are where the name says. */
+TEST_F(Chassis, FolderNameIsShownEscaped)
+{
+    const std::string sOdd = scratch.File("st\x1b]0;x\x07"
+                                          "ate");
+    RunResult status = Command({"status"}, {"ZORVAN_SIM_STATE=" + sOdd});
+    EXPECT_EQ(status.nExitCode, 0) << status.sErr;
+    const std::string sShown = scratch.File("st\\x1B]0;x\\x07ate");
+    EXPECT_EQ(status.sOut.rfind("Chassis state kept in " + sShown + "\nSLOT ", 0), 0u)
+        << status.sOut;
+    RunResult reset = Command({"reset"}, {"ZORVAN_SIM_STATE=" + sOdd});
+    EXPECT_EQ(reset.sOut, "Chassis in " + sShown + " back to its factory state\n");
+    RunClean({"1", "IOBANKBYPASS", "5"}, {"ZORVAN_SIM_STATE=" + sOdd});
+    EXPECT_NE(ReadFile(sOdd + "/slot-1.txt").find("bypass 0x05"), std::string::npos);
 }
 
 TEST_F(Chassis, CommandShowsPowerCyclesAndResets)

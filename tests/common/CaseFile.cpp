@@ -468,7 +468,8 @@ std::vector<FileCase> ReadCaseFolder(const std::string &sFolder, const std::stri
 
 bool RunsOnWindows(const FileCase &c)
 {
-    return c.bWindows && c.sDriver == "simulated" && c.stdoutTo == STDOUT_PIPE && c.nSignal == 0;
+    return c.bWindows && (c.sDriver == "simulated" || c.sDriver == "maker") &&
+           c.stdoutTo == STDOUT_PIPE && c.nSignal == 0;
 }
 
 std::string MaskedTimes(const std::string &sOut)

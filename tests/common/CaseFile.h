@@ -79,8 +79,10 @@ std::vector<FileCase> ReadCaseFolder(const std::string &sFolder, const std::stri
    it, or "inf", with the blanks before it, reads " #". */
 std::string MaskedTimes(const std::string &sOut);
 
-/* Whether the Wine runner judges the case: the simulated board, standard
-   output to a pipe, an exit code, and not "windows no". */
+/* Whether the Wine runner judges the case: the simulated board or the
+   stand-in for the maker's library (which the Wine runner builds for
+   Windows), standard output to a pipe, an exit code, and not "windows
+   no". */
 bool RunsOnWindows(const FileCase &c);
 
 #endif /* ZORVAN_COMMON_CASE_FILE_H */

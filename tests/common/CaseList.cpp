@@ -7,6 +7,7 @@
  *
  * writes one folder per case, OUT_DIR/0001, OUT_DIR/0002, ..., holding
  *   name    the test name
+ *   driver  the library it runs against: simulated, or maker (the stand-in)
  *   exit    the expected exit code
  *   args    the arguments, each ended by a NUL byte
  *   env     the variables NAME=VALUE, each ended by a NUL byte
@@ -62,6 +63,7 @@ void WriteCase(const std::filesystem::path &dir, const FileCase &c)
     for (const StderrLine &line : c.aErr)
         (line.bBox ? asBoxes : asErrs).push_back(line.sText);
     WriteFile(dir / "name", c.sName);
+    WriteFile(dir / "driver", c.sDriver);
     WriteFile(dir / "exit", std::to_string(c.nExitCode));
     WriteFile(dir / "args", Ended(c.asArgs, '\0'));
     WriteFile(dir / "env", Ended(c.asEnv, '\0'));

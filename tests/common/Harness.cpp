@@ -396,14 +396,17 @@ std::string MatchTracedCalls(const std::vector<std::string> &asTraced,
         const std::string &sTraced = asCalls[n], &sOwn = asTrace[n];
         /* Function and inputs: up to the arrow. The status: the last
            item. The out-values: what lies between, when the call
-           succeeded. */
+           succeeded and the board wrote them; a call the board answered
+           without doing anything (a failure of status 0 injected) shows
+           none in its own trace, and in the tracing library's what the
+           caller's buffers held. */
         size_t nTracedArrow = sTraced.find(") -> "), nOwnArrow = sOwn.find(") -> ");
         size_t nTracedEnd = sTraced.rfind("nStatus="), nOwnEnd = sOwn.rfind("nStatus=");
         bool bSame = nTracedArrow != std::string::npos && nOwnArrow != std::string::npos &&
                      sTraced.compare(0, nTracedArrow, sOwn, 0, nOwnArrow) == 0 &&
                      nTracedEnd != std::string::npos && nOwnEnd != std::string::npos &&
                      sTraced.substr(nTracedEnd) == sOwn.substr(nOwnEnd);
-        if (bSame && CallArg(sOwn, "nStatus") == "0")
+        if (bSame && CallArg(sOwn, "nStatus") == "0" && nOwnEnd != nOwnArrow + 5)
             bSame = sTraced.substr(nTracedArrow, nTracedEnd - nTracedArrow) ==
                     sOwn.substr(nOwnArrow, nOwnEnd - nOwnArrow);
         if (!bSame)

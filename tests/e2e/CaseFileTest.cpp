@@ -68,13 +68,20 @@ TEST(CaseFile, LabelsSequencesProgramsAndTheUsageBox)
                       "windows no\n"
                       "calls none\n"
                       "end\n"
+                      "test Three\n"
+                      "driver maker\n"
+                      "label maker\n"
+                      "end\n"
+                      "test Four\n"
+                      "driver fake\n"
+                      "end\n"
                       "test Rate\n"
                       "program ZorvanDmaRate\n"
                       "times masked\n"
                       "calls PairTwice SLOT=5\n"
                       "end\n");
     std::vector<FileCase> aCases = folder.Read();
-    ASSERT_EQ(aCases.size(), 3u);
+    ASSERT_EQ(aCases.size(), 5u);
     EXPECT_EQ(aCases[0].sName, "a_One");
     EXPECT_EQ(aCases[0].sWhere, "a.test:2");
     EXPECT_EQ(aCases[0].sLabels, "interrupt");
@@ -91,11 +98,15 @@ TEST(CaseFile, LabelsSequencesProgramsAndTheUsageBox)
     EXPECT_TRUE(aCases[1].bCheckCalls);
     EXPECT_TRUE(aCases[1].asCalls.empty());
     EXPECT_FALSE(RunsOnWindows(aCases[1]));
+    /* The Wine runner builds the stand-in for the maker's library, not
+       the fake driver. */
+    EXPECT_TRUE(RunsOnWindows(aCases[2]));
+    EXPECT_FALSE(RunsOnWindows(aCases[3]));
     EXPECT_EQ(aCases[0].sProgram, "ZorvanExampleC");
     EXPECT_FALSE(aCases[0].bTimesMasked);
-    EXPECT_EQ(aCases[2].sProgram, "ZorvanDmaRate");
-    EXPECT_TRUE(aCases[2].bTimesMasked);
-    EXPECT_EQ(aCases[2].asCalls,
+    EXPECT_EQ(aCases[4].sProgram, "ZorvanDmaRate");
+    EXPECT_TRUE(aCases[4].bTimesMasked);
+    EXPECT_EQ(aCases[4].asCalls,
               (std::vector<std::string>{"ZorvanInitialize nSlot=5",
                                         "ZorvanReadRegister nOffset=4 nSize=4",
                                         "ZorvanGetBoardType", "ZorvanInitialize nSlot=3",

@@ -6,6 +6,7 @@
  */
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,24 @@ TEST_F(ProgramTest, LoadOfAMissingFileShowsTheDriverText)
     ASSERT_EQ(result.sErr.rfind("[Zorvan example program]\n", 0), 0u) << result.sErr;
     EXPECT_NE(result.sErr.find("NoSuchConfiguration.svf"), std::string::npos) << result.sErr;
     EXPECT_EQ(result.sErr.substr(result.sErr.size() - Box(ABORTING).size()), Box(ABORTING));
+    ExpectCalls(Trace(), {"ZorvanInitialize", "ZorvanLoad nStatus=-9", "ZorvanGetErrorString"});
+}
+
+/* A file name that would retitle the terminal and ring its bell: the
+   driver's text that quotes it reaches standard error with every control
+   byte escaped, whatever standard error is. */
+TEST_F(ProgramTest, LoadOfAFileNamedWithControlBytesShowsThemEscaped)
+{
+    TempDir dir;
+    const std::string sName = "e\x1b]0;pwned\x07.svf";
+    std::ofstream(dir.File(sName)).close();
+    RunOptions options;
+    options.sWorkDir = dir.File("");
+    RunResult result = RunSim({"7", "LOAD_VOLATILE", sName}, {}, options);
+    EXPECT_EQ(result.nExitCode, ExitCodeOf(-9));
+    EXPECT_EQ(result.sOut, "");
+    EXPECT_EQ(result.sErr,
+              Box("Configuration file is empty: \"e\\x1B]0;pwned\\x07.svf\"") + Box(ABORTING));
     ExpectCalls(Trace(), {"ZorvanInitialize", "ZorvanLoad nStatus=-9", "ZorvanGetErrorString"});
 }
 

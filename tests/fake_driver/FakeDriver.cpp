@@ -27,6 +27,9 @@
  * Legal but hostile answers, where a case asks for them:
  * - ZORVAN_FAKE_FULL_TEXTS=1: the summary and the error text fill their
  *   whole buffer with letters (ABC...ZABC...) and no NUL.
+ * - ZORVAN_FAKE_TEXT_BYTES=N: the summary and the error text are N such
+ *   letters and a NUL (N from 1 to 4000), written whatever size the call
+ *   is told, as a driver that ignores the size does.
  * - ZORVAN_FAKE_FAIL=Name:status,...: each call of the named functions
  *   answers that status (its out-arguments are still written).
  * - ZORVAN_FAKE_BOARDS=by-slot: the board is chosen by the slot, so that a
@@ -250,6 +253,14 @@ short Answer(const char *szName, short nStatus)
 
 void CopyText(const char *szText, char *szBuffer, int nSize)
 {
+    short nPastSize = NumberSetting("ZORVAN_FAKE_TEXT_BYTES", 0);
+    if (nPastSize > 0 && nPastSize <= 4000)
+    {
+        for (int n = 0; n < nPastSize; ++n)
+            szBuffer[n] = (char)('A' + n % 26);
+        szBuffer[nPastSize] = '\0';
+        return;
+    }
     if (Setting("ZORVAN_FAKE_FULL_TEXTS", "1"))
     {
         for (int n = 0; n < nSize; ++n)

@@ -14,9 +14,13 @@
 #   its sweep against the simulated board;
 # - ZorvanExampleC-traced traces the library the program would use,
 #   found as the system's loader finds it (here the stand-in);
+# - the simulated board's sample files are installed only with it, in its
+#   own folder share/ZorvanExampleC/simulated/samples/: a tree for the
+#   maker's library holds none, under any name;
 # - every example of the installed manual pages runs as written, in the
-#   installed samples folder with the tree's bin/ on PATH: those of the
-#   program against the stand-in, the others through the launcher;
+#   simulated board's samples folder (a tree without it: in a folder of
+#   its own) with the tree's bin/ on PATH: those of the program against
+#   the stand-in, the others through the launcher;
 # - the README and docs/ are in share/doc/ZorvanExampleC/, every relative
 #   link of theirs leads somewhere there, and no page for the people who
 #   change the code came with them.
@@ -168,11 +172,26 @@ man_examples() {
        inside && /^\.B / && (tag || fill) { line = substr($0, 4); gsub(/\\-/, "-", line); gsub(/\\&/, "", line); print line }
        { tag = ($0 ~ /^\.TP/) }' "$1"
 }
+# The simulated board's samples come with it alone, in its folder: no
+# file of it (they say "Not a real FPGA bitstream") lies elsewhere, and a
+# tree without the simulated board holds none.
+samples_dir="$tree/share/ZorvanExampleC/simulated/samples"
+mapfile -t fakes < <(cd "$tree" && grep -rlF "Not a real FPGA bitstream" . | sort)
+if [ -x "$launcher" ]; then
+  [ -f "$samples_dir/ZORVANExample-Tutorial.svf" ] && [ -f "$samples_dir/ZorvanExampleIRQx250ms.rpd" ] ||
+    fail "no samples at share/ZorvanExampleC/simulated/samples"
+  stray=$(printf '%s\n' "${fakes[@]}" | grep -v '^\./share/ZorvanExampleC/simulated/samples/' || true)
+  [ -z "$stray" ] || fail "the simulated board's samples outside its folder: $stray"
+else
+  [ "${#fakes[@]}" -eq 0 ] && [ ! -e "$samples_dir" ] ||
+    fail "a tree without the simulated board holds its samples: ${fakes[*]:-$samples_dir}"
+  samples_dir="$work/no samples"
+  mkdir -p "$samples_dir"
+fi
+
 # Runs every example of the installed pages, in the samples folder with
 # bin/ first on PATH: the program's against the stand-in, the simulated
 # board's on a chassis of their own that the examples of one page share.
-samples_dir="$tree/share/ZorvanExampleC/samples"
-[ -d "$samples_dir" ] || fail "no samples folder at share/ZorvanExampleC/samples"
 examples=0
 for page in "$tree"/share/man/man1/*.1; do
   mkdir -p "$work/examples/$(basename "$page")"

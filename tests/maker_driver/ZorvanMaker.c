@@ -23,6 +23,26 @@
  * offset o reads o / 4), so the program's DMA tests compare equal; writes
  * are accepted and dropped, except that writing 1 to register 0x3EC
  * raises event 1 while it is enabled.
+ *
+ * Switches, read at every call, for the habits of other vendors'
+ * libraries:
+ * - ZORVAN_MAKER_TEXT=TEXT: the summary and every error text are TEXT,
+ *   byte for byte (a vendor's own bytes: a trailing CR LF, terminal
+ *   control sequences), within the size the call is told;
+ * - ZORVAN_MAKER_TEXTS=N: ZorvanGetBoardSummary and ZorvanGetErrorString
+ *   write a text of N bytes (the digits 0 to 9 over and over) and its
+ *   NUL, whatever size they are told: a library that ignores the size
+ *   (N from 1 to MAKER_PAST_SIZE_MAX);
+ * - ZORVAN_MAKER_TEXTS=none: they answer success and write nothing;
+ * - ZORVAN_MAKER_BUFFERS=stderr: each of the two says on standard error,
+ *   in one line, what the buffer it was handed held, so that a run shows
+ *   whether it was cleared:
+ *     ZORVAN stand-in: ZorvanGetBoardSummary was handed 512 bytes, all 0
+ *     ZORVAN stand-in: ZorvanGetErrorString was handed 128 bytes holding "..."
+ *   (the text up to its NUL within those bytes, control and non-ASCII
+ *   bytes as \xHH);
+ * - ZORVAN_MAKER_EVENTS=none: the pulse register raises no event, as a
+ *   board whose design has no interrupt does: every wait times out.
  */
 #if !defined(_WIN32)
 #define _POSIX_C_SOURCE 200809L
@@ -30,6 +50,7 @@
 
 #include <stdint.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #if defined(_WIN32)
@@ -68,6 +89,23 @@ enum
 #define MAKER_EVENT 1
 #define MAKER_PULSE_REGISTER 0x3EC
 #define MAKER_TEXT_MAX 128
+/* The longest text ZORVAN_MAKER_TEXTS writes past the size it is told:
+   within the room the program gives past it. */
+#define MAKER_PAST_SIZE_MAX 4000
+
+/* The value of the switch szName, or NULL when it is unset or empty. */
+static const char *Switch(const char *szName)
+{
+    const char *szValue = getenv(szName);
+    return szValue != NULL && *szValue != '\0' ? szValue : NULL;
+}
+
+/* Whether the switch szName is set to szValue. */
+static int SwitchIs(const char *szName, const char *szValue)
+{
+    const char *szSet = Switch(szName);
+    return szSet != NULL && strcmp(szSet, szValue) == 0;
+}
 
 /* The most recent failure's text, for ZorvanGetErrorString. The program
    makes its calls from one thread; the event thread never fails. */
@@ -326,8 +364,9 @@ static void JoinEventThread(void)
    interrupt register does. */
 static void WritePulseRegister(uint32_t dwValue)
 {
+    int bRaises = !SwitchIs("ZORVAN_MAKER_EVENTS", "none");
     Lock();
-    if (g_dwPulseRegister == 0 && dwValue == 1 && g_bEnabled)
+    if (g_dwPulseRegister == 0 && dwValue == 1 && g_bEnabled && bRaises)
     {
         ++g_nRaised;
         Signal();
@@ -341,7 +380,6 @@ static void WritePulseRegister(uint32_t dwValue)
    can show that no call reached the library. A build that cannot record
    stops the process rather than seem to have been left alone. */
 #if defined(MAKER_RECORD_FILE)
-#include <stdlib.h>
 static void RecordCall(const char *szFunction)
 {
     FILE *pFile = fopen(MAKER_RECORD_FILE, "a");
@@ -498,12 +536,61 @@ MAKER_EXPORT int MAKER_CALL ZorvanGetBoardType(int nHandle, short *pnBoardType, 
                        pnStatus);
 }
 
-/* Copies szText into a buffer of nSize bytes, NUL included. */
-static int WriteText(const char *szText, char *szBuffer, int nSize, short *pnStatus)
+/* ZORVAN_MAKER_BUFFERS=stderr: one line on what the buffer szFunction
+   was handed held, all of its nSize bytes 0 or a text. */
+static void ReportBuffer(const char *szFunction, const char *szBuffer, int nSize)
 {
+    char szLine[MAKER_TEXT_MAX * 4 + 128];
+    int nAt, n;
+    if (!SwitchIs("ZORVAN_MAKER_BUFFERS", "stderr"))
+        return;
+    for (n = 0; n < nSize && szBuffer[n] == '\0'; ++n)
+    {
+    }
+    if (n == nSize)
+    {
+        fprintf(stderr, "ZORVAN stand-in: %s was handed %d bytes, all 0\n", szFunction, nSize);
+        fflush(stderr);
+        return;
+    }
+    nAt = snprintf(szLine, sizeof szLine, "ZORVAN stand-in: %s was handed %d bytes holding \"",
+                   szFunction, nSize);
+    for (n = 0; n < nSize && n < MAKER_TEXT_MAX && szBuffer[n] != '\0'; ++n)
+    {
+        unsigned char c = (unsigned char)szBuffer[n];
+        if (c >= 0x20 && c < 0x7F)
+            szLine[nAt++] = (char)c;
+        else
+            nAt += snprintf(szLine + nAt, sizeof szLine - (size_t)nAt, "\\x%02X", c);
+    }
+    fprintf(stderr, "%.*s\"\n", nAt, szLine);
+    fflush(stderr);
+}
+
+/* Copies szText into a buffer of nSize bytes, NUL included, or writes
+   what ZORVAN_MAKER_TEXTS says instead. */
+static int WriteText(const char *szFunction, const char *szText, char *szBuffer, int nSize,
+                     short *pnStatus)
+{
+    const char *szTexts = Switch("ZORVAN_MAKER_TEXTS");
     size_t nCopy;
     if (szBuffer == NULL || nSize <= 0)
         return Refuse(pnStatus, "text buffer of size", nSize);
+    ReportBuffer(szFunction, szBuffer, nSize);
+    if (szTexts != NULL && strcmp(szTexts, "none") == 0)
+        return Succeed(pnStatus);
+    if (szTexts != NULL)
+    {
+        long nBytes = strtol(szTexts, NULL, 10), n;
+        if (nBytes < 1 || nBytes > MAKER_PAST_SIZE_MAX)
+            return Refuse(pnStatus, "ZORVAN_MAKER_TEXTS of bytes", (int)nBytes);
+        for (n = 0; n < nBytes; ++n)
+            szBuffer[n] = (char)('0' + n % 10);
+        szBuffer[nBytes] = '\0';
+        return Succeed(pnStatus);
+    }
+    if (Switch("ZORVAN_MAKER_TEXT") != NULL)
+        szText = Switch("ZORVAN_MAKER_TEXT");
     nCopy = strlen(szText);
     if (nCopy > (size_t)nSize - 1)
         nCopy = (size_t)nSize - 1;
@@ -518,7 +605,7 @@ MAKER_EXPORT int MAKER_CALL ZorvanGetBoardSummary(int nHandle, char *szSummary, 
     RECORD_CALL();
     if (CheckCall(nHandle, pnStatus) != 0)
         return -1;
-    return WriteText("Stand-in maker's driver, board type 3, handle -2", szSummary, nSize,
+    return WriteText(__func__, "Stand-in maker's driver, board type 3, handle -2", szSummary, nSize,
                      pnStatus);
 }
 
@@ -539,7 +626,7 @@ MAKER_EXPORT int MAKER_CALL ZorvanGetErrorString(int nError, char *szError, int 
         snprintf(szText, sizeof szText, "%s", g_szLastText);
     else
         snprintf(szText, sizeof szText, "Stand-in driver status %d", nError);
-    return WriteText(szText, szError, nSize, pnStatus);
+    return WriteText(__func__, szText, szError, nSize, pnStatus);
 }
 
 MAKER_EXPORT int MAKER_CALL ZorvanSetEvent(int nHandle, int nEvent, int nEnable,

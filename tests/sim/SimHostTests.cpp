@@ -181,8 +181,14 @@ TEST_F(SimFiles, LoadsOnlyRegularNonEmptyFilesOfAtMost256MiB)
         char szText[128];
         short nTextStatus = -99;
         ZorvanGetErrorString(nStatus, szText, sizeof szText, &nTextStatus);
-        EXPECT_EQ(std::string(szText).rfind(c.szReason, 0), 0u)
+        std::string sText = szText;
+        EXPECT_EQ(sText.rfind(c.szReason, 0), 0u)
             << "the reason within the program's 128 bytes: " << szText;
+        /* A long name gives way in its middle: its end and the closing
+           quote stay within those bytes. */
+        std::string sEnd = c.sPath.substr(c.sPath.size() - 8) + "\"";
+        EXPECT_EQ(sText.substr(sText.size() - std::min(sText.size(), sEnd.size())), sEnd) << szText;
+        EXPECT_EQ(c.sPath.size() > 100, sText.find("...") != std::string::npos) << szText;
     }
     /* The board keeps the name without the folder, once the load completes. */
     short nStatus = -99, nPercent = -99;
@@ -359,11 +365,11 @@ TEST(SimWarnings, ShowNoControlByteRaw)
         std::string sLine;
     } aCases[] = {
         {"cannot open %s: %t", {"a.txt", "No such file"}, "P: cannot open a.txt: No such file\n"},
-        {"name %s", {"a\x1b[2J\nb\tc\x7f"}, "P: name a\\x1b[2J\\x0ab\\x09c\\x7f\n"},
-        {"reason %t", {"format version 1\r"}, "P: reason format version 1\\x0d\n"},
+        {"name %s", {"a\x1b[2J\nb\tc\x7f"}, "P: name a\\x1B[2J\\x0Ab\\x09c\\x7F\n"},
+        {"reason %t", {"format version 1\r"}, "P: reason format version 1\\x0D\n"},
         {"UTF-8 %s", {"caf\xc3\xa9 \xe6\x97\xa5"}, "P: UTF-8 caf\xc3\xa9 \xe6\x97\xa5\n"},
         /* C1 control (a terminal's CSI), a stray byte, a sequence cut off. */
-        {"not UTF-8 %s", {"\xc2\x9b \xff \xc3"}, "P: not UTF-8 \\xc2\\x9b \\xff \\xc3\n"},
+        {"not UTF-8 %s", {"\xc2\x9b \xff \xc3"}, "P: not UTF-8 \\xC2\\x9B \\xFF \\xC3\n"},
         {"100%% %s", {"%t"}, "P: 100%% %t\n"},
     };
     for (const auto &c : aCases)

@@ -304,6 +304,11 @@ TEST_F(Sim, HostileArgumentsGetAStatusAndAText)
         {"load missing file", [&](short *pn) { ZorvanLoad(1, 1, "no-such-dir/x.svf", 1, pn); },
          ZV_FILE_ERROR,
          "Cannot open configuration file: No such file or directory: \"no-such-dir/x.svf\""},
+        {"load a name with control bytes",
+         [&](short *pn) { ZorvanLoad(1, 0, "no-such-dir/e\x1b]0;pwned\x07.svf", 1, pn); },
+         ZV_FILE_ERROR,
+         "Cannot open configuration file: No such file or directory: "
+         "\"no-such-dir/e\\x1B]0;pwned\\x07.svf\""},
         {"load empty name", [&](short *pn) { ZorvanLoad(1, 0, "", 1, pn); }, ZV_FILE_ERROR,
          "Cannot open configuration file: No such file or directory: \"\""},
         {"load a directory", [&](short *pn) { ZorvanLoad(1, 0, ".", 1, pn); }, ZV_FILE_ERROR,

@@ -135,6 +135,36 @@ TEST_F(TracerTest, TraceThatCannotBeWrittenGivesOneWarningAndTheRunGoesOn)
     }
 }
 
+/* A path from outside reaches a person through the tracing library's own
+   lines, its warnings and its text for a missing library: every control
+   byte of it shown escaped. */
+TEST_F(TracerTest, OwnLinesShowAPathsControlBytesEscaped)
+{
+    const std::string sLibrary = "/nonexistent/e\x1b]0;x\x07/libZORVAN.so";
+    const std::string sShown = "/nonexistent/e\\x1B]0;x\\x07/libZORVAN.so";
+    RunResult result = RunTracing(sLibrary, {"7", "SUM"});
+    EXPECT_EQ(result.nExitCode, ExitCodeOf(TRACER_STATUS));
+    EXPECT_EQ(result.sErr, Box("Tracing library: cannot load \"" + sShown +
+                               "\": cannot open shared object file: No such file or directory") +
+                               Box("Aborting the program..."));
+    std::vector<std::string> asTraced = Traced();
+    ASSERT_FALSE(asTraced.empty());
+    EXPECT_EQ(asTraced[0], "# ZORVAN tracing library: cannot load \"" + sShown +
+                               "\": cannot open shared object file: No such file or directory; "
+                               "every call answers status -32100");
+
+    TempDir dir;
+    const std::string sFile = dir.File("no\x1b[2J/trace.txt");
+    result = RunTracing("", {"7", "SUM"}, {"ZORVAN_TRACE_FILE=" + sFile});
+    EXPECT_EQ(result.nExitCode, 0);
+    EXPECT_EQ(result.sErr.rfind("ZORVAN tracing library: cannot open the trace file \"" +
+                                    dir.File("no\\x1B[2J/trace.txt") + "\"",
+                                0),
+              0u)
+        << result.sErr;
+    EXPECT_EQ(result.sErr.find('\x1b'), std::string::npos) << result.sErr;
+}
+
 TEST_F(TracerTest, TraceIsAppendedForItsOwnerAloneOrGoesToStandardErrorWhenAsked)
 {
     RunResult untraced = RunProgram({"7", "SUM"}, {});

@@ -155,9 +155,12 @@ cp "$SRC_DIR"/sim/samples/* "$WORK_DIR"/ 2>/dev/null
 # --- cases ---------------------------------------------------------------
 # The end-to-end cases are the *.test files of tests/e2e/cases, which the
 # Linux tests read too (their format: tests/README.md). ZorvanCaseList has
-# written those that Windows runs (the simulated board, standard output to
-# a pipe, an exit code, not "windows no"), one folder each, in
-# BUILD_ROOT/case-list; a case of several runs is run once here.
+# written those that Windows runs (the simulated board or the stand-in for
+# the maker's library, standard output to a pipe, an exit code, not
+# "windows no"), one folder each, in BUILD_ROOT/case-list; a case of
+# several runs is run once here. A case of the stand-in runs a copy of the
+# program with the stand-in's ZORVAN.dll beside it, which keeps no trace:
+# it lists no calls.
 # Boxes are read from Wine's relay trace; exit codes: Wine hands the Unix
 # parent the low 8 bits of the Windows exit code, so status -7 reads 249
 # here as on Linux.
@@ -173,6 +176,18 @@ run_case()
     local szCase=$1
     CASE_NAME=$(<"$szCase/name")
     CASE_EXIT=$(<"$szCase/exit")
+    local szProgram
+    szProgram=$(<"$szCase/program")
+    CASE_EXE="$BUILD_DIR/bin/$szProgram.exe"
+    if [ "$(<"$szCase/driver")" = maker ]; then
+        if [ -z "$MAKER_DIR" ]; then
+            echo "FAIL  $CASE_NAME"
+            echo "  no stand-in ZORVAN.dll to run it against"
+            nCasesFailed=$((nCasesFailed + 1))
+            return
+        fi
+        CASE_EXE="$MAKER_PROGRAMS/$szProgram.exe"
+    fi
     mapfile -d '' -t CASE_ARGS <"$szCase/args"
     mapfile -d '' -t CASE_ENV <"$szCase/env"
     mapfile -d '' -t CASE_BOXES <"$szCase/boxes"
@@ -183,7 +198,6 @@ run_case()
         CASE_CHECK_CALLS=1
         mapfile -t CASE_CALLS <"$szCase/calls"
     fi
-    CASE_EXE="$BUILD_DIR/bin/$(<"$szCase/program").exe"
     CASE_TIMED=0
     [ ! -f "$szCase/timed" ] || CASE_TIMED=1
     run "$szCase/out" "${CASE_ARGS[@]}"
@@ -447,6 +461,32 @@ SUM_OUT="Board Summary: Simulated QT720 (type 3) in slot 7, serial ZQ720-0007, 1
 
 check_imports
 
+# The stand-in for the maker's library, cross-built as ZORVAN.dll of the
+# shape's calling convention, in a folder of its own. Sets MAKER_DIR, or
+# leaves it empty when the stand-in's sources are not there.
+MAKER_DIR=""
+MAKER_SUMMARY="Stand-in maker's driver, board type 3, handle -2"
+build_maker_standin()
+{
+    [ -f "$SRC_DIR/tests/maker_driver/ZorvanMaker.c" ] || return 0
+    local szDir="$BUILD_ROOT/$SHAPE-maker"
+    mkdir -p "$szDir"
+    if cmake --fresh -S "$SRC_DIR/tests/maker_driver" -B "$szDir" -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" \
+        -DMAKER_CALL="$CALL" >"$szDir/build.log" 2>&1 &&
+        cmake --build "$szDir" >>"$szDir/build.log" 2>&1 && [ -f "$szDir/ZORVAN.dll" ]; then
+        MAKER_DIR=$szDir
+    else
+        verdict "stand-in maker's ZORVAN.dll: builds" "$(tail -n 20 "$szDir/build.log")"
+    fi
+}
+build_maker_standin
+# The programs with the stand-in beside them, for the stand-in's cases.
+MAKER_PROGRAMS="$WORK_DIR/maker-program"
+if [ -n "$MAKER_DIR" ]; then
+    mkdir -p "$MAKER_PROGRAMS"
+    cp "$EXE" "$RATE_EXE" "$MAKER_DIR/ZORVAN.dll" "$MAKER_PROGRAMS/"
+fi
+
 for szCase in "$CASE_LIST"/*/; do
     run_case "${szCase%/}"
 done
@@ -514,28 +554,28 @@ check_def_import_library()
     cp "$szDir/build/bin/ZorvanExampleC.exe" "$BUILD_DIR/bin/ZORVAN.dll" "$szDir/run/"
     expect_run "$szDir/run" "$SUM_OUT" ./ZorvanExampleC.exe 7 SUM
     verdict "$szName: the program delay-loads the plain names and runs 7 SUM" "${aProblems[@]}"
+
+    # Built for the maker's DLL, neither the installed tree nor the zip's
+    # folder holds a file of the simulated board under the maker's names.
+    aProblems=()
+    local szPrefix szFile
+    for szPrefix in tree zip; do
+        local aComponent=()
+        [ "$szPrefix" = tree ] || aComponent=(--component WindowsFolder)
+        if ! cmake --install "$szDir/build" --prefix "$szDir/$szPrefix" "${aComponent[@]}" \
+            >>"$szDir/build.log" 2>&1; then
+            aProblems+=("cmake --install ${aComponent[*]} fails: $(tail -n 5 "$szDir/build.log")")
+            continue
+        fi
+        [ -f "$szDir/$szPrefix/ZorvanExampleC.exe" ] || [ -f "$szDir/$szPrefix/bin/ZorvanExampleC.exe" ] ||
+            aProblems+=("no program in the $szPrefix")
+        szFile=$(cd "$szDir/$szPrefix" && find . -iname '*.svf' -o -iname '*.rpd')
+        [ -z "$szFile" ] || aProblems+=("the $szPrefix holds samples: $szFile")
+    done
+    verdict "$szName: the tree and the zip's folder for the maker's DLL hold no sample" "${aProblems[@]}"
 }
 check_def_import_library
 
-# The stand-in for the maker's library, cross-built as ZORVAN.dll of the
-# shape's calling convention, in a folder of its own. Sets MAKER_DIR, or
-# leaves it empty when the stand-in's sources are not there.
-MAKER_DIR=""
-MAKER_SUMMARY="Stand-in maker's driver, board type 3, handle -2"
-build_maker_standin()
-{
-    [ -f "$SRC_DIR/tests/maker_driver/ZorvanMaker.c" ] || return 0
-    local szDir="$BUILD_ROOT/$SHAPE-maker"
-    mkdir -p "$szDir"
-    if cmake --fresh -S "$SRC_DIR/tests/maker_driver" -B "$szDir" -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" \
-        -DMAKER_CALL="$CALL" >"$szDir/build.log" 2>&1 &&
-        cmake --build "$szDir" >>"$szDir/build.log" 2>&1 && [ -f "$szDir/ZORVAN.dll" ]; then
-        MAKER_DIR=$szDir
-    else
-        verdict "stand-in maker's ZORVAN.dll: builds" "$(tail -n 20 "$szDir/build.log")"
-    fi
-}
-build_maker_standin
 
 # Two runs that share a chassis folder: the second sees what the first
 # kept (the load, the bypass), and so does the chassis command; the state
@@ -720,14 +760,20 @@ check_zip()
         aProblems+=("more than one entry at the top of the zip")
     for szFile in ZorvanExampleC.exe ZorvanDmaRate.exe README.md docs/man/ZorvanExampleC.1 \
         docs/man/ZorvanDmaRate.1 ZorvanExampleC.txt ZorvanDmaRate.txt "$DEF" \
-        samples/ZORVANExample-Tutorial.svf simulated/ZorvanExampleC.exe simulated/ZorvanDmaRate.exe \
-        simulated/ZORVAN.dll simulated/ZorvanSimChassis.exe simulated/ZorvanSimChassis.txt \
-        traced/ZorvanExampleC.exe traced/ZORVAN.dll; do
+        simulated/samples/ZORVANExample-Tutorial.svf simulated/samples/ZorvanExampleIRQx250ms.rpd \
+        simulated/ZorvanExampleC.exe simulated/ZorvanDmaRate.exe simulated/ZORVAN.dll \
+        simulated/ZorvanSimChassis.exe simulated/ZorvanSimChassis.txt traced/ZorvanExampleC.exe \
+        traced/ZORVAN.dll; do
         [ -f "$szTop/$szFile" ] || aProblems+=("no $szFile")
     done
     [ -z "$(find "$szTop" -maxdepth 1 -iname 'zorvan.dll')" ] ||
         aProblems+=("a ZORVAN.dll beside the program would hide the maker's")
-    verdict "$szName: one folder, the program without ZORVAN.dll, simulated\\ beside it" "${aProblems[@]}"
+    # The simulated board's samples lie in its folder alone, where no user
+    # of the maker's DLL takes them for the maker's files of those names.
+    szFile=$(cd "$szTop" && grep -rlF "Not a real FPGA bitstream" . | grep -v '^\./simulated/samples/')
+    [ -z "$szFile" ] || aProblems+=("the simulated board's samples outside simulated\\samples\\: $szFile")
+    verdict "$szName: one folder, the program without ZORVAN.dll, simulated\\ with its samples beside it" \
+        "${aProblems[@]}"
 
     # The README and docs\ as the source tree has them, so their links hold.
     aProblems=()
@@ -956,13 +1002,17 @@ check_install()
     fi
     for szFile in bin/ZorvanExampleC.exe bin/ZorvanDmaRate.exe bin/simulated/ZorvanExampleC.exe \
         bin/simulated/ZorvanDmaRate.exe bin/simulated/ZORVAN.dll bin/simulated/ZorvanSimChassis.exe \
-        bin/traced/ZorvanExampleC.exe bin/traced/ZORVAN.dll; do
+        bin/traced/ZorvanExampleC.exe bin/traced/ZORVAN.dll \
+        share/ZorvanExampleC/simulated/samples/ZORVANExample-Tutorial.svf; do
         [ -f "$szPrefix/$szFile" ] || aProblems+=("no $szFile")
     done
     szFile=$(cd "$szPrefix" && find . -iname zorvan.dll ! -path ./bin/simulated/ZORVAN.dll \
         ! -path ./bin/traced/ZORVAN.dll)
     [ -z "$szFile" ] || aProblems+=("a ZORVAN.dll outside bin/simulated/ and bin/traced/: $szFile")
-    verdict "install: bin/ZorvanExampleC.exe without ZORVAN.dll, the simulated board in bin/simulated/, the tracing library in bin/traced/" \
+    szFile=$(cd "$szPrefix" && grep -rlF "Not a real FPGA bitstream" . |
+        grep -v '^\./share/ZorvanExampleC/simulated/samples/')
+    [ -z "$szFile" ] || aProblems+=("the simulated board's samples outside its folder: $szFile")
+    verdict "install: bin/ZorvanExampleC.exe without ZORVAN.dll, the simulated board in bin/simulated/ and its samples in share/ZorvanExampleC/simulated/samples/, the tracing library in bin/traced/" \
         "${aProblems[@]}"
 }
 check_install
