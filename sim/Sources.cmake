@@ -6,8 +6,8 @@
 #   host/     the host under it: memory, files, settings, trace, warnings
 #   testing/  what exists only for the tests: the controls and the hooks
 #   status/   the status codes and their generic texts
-# The trace line's formatting and the held-back write are shared with the
-# tracing library (tracer/).
+# The trace line's formatting and the held-back write are libraries of
+# their own (lib/trace/, lib/heldwrite/), shared with the tracing library.
 #   ZORVAN_SIM_SOURCES  the library's sources, the platform's files chosen,
 #                       but for its board memory
 #   ZORVAN_SIM_MEMORY   the board memory, the host's pages (the fuzz build
@@ -20,7 +20,6 @@ set(ZORVAN_SIM_INCLUDE
   ${CMAKE_CURRENT_LIST_DIR}/testing
   ${CMAKE_CURRENT_LIST_DIR}/status)
 set(ZORVAN_SIM_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/../src/driver/ZorvanTrace.cpp
   ${CMAKE_CURRENT_LIST_DIR}/model/Board.cpp
   ${CMAKE_CURRENT_LIST_DIR}/model/Design.cpp
   ${CMAKE_CURRENT_LIST_DIR}/model/Events.cpp
@@ -31,14 +30,14 @@ set(ZORVAN_SIM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/host/Trace.cpp
   ${CMAKE_CURRENT_LIST_DIR}/host/Warnings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/testing/TestControls.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/testing/TestHooks.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/status/GenericText.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/testing/TestHooks.cpp)
+include(${CMAKE_CURRENT_LIST_DIR}/status/Sources.cmake)
+list(APPEND ZORVAN_SIM_SOURCES ${ZORVAN_SIM_STATUS_SOURCES})
 if(WIN32)
   list(APPEND ZORVAN_SIM_SOURCES ${CMAKE_CURRENT_LIST_DIR}/chassis/StateWindows.cpp
                                  ${CMAKE_CURRENT_LIST_DIR}/host/SimWindows.cpp)
 else()
   list(APPEND ZORVAN_SIM_SOURCES ${CMAKE_CURRENT_LIST_DIR}/chassis/StatePosix.cpp
-                                 ${CMAKE_CURRENT_LIST_DIR}/host/SimPosix.cpp
-                                 ${CMAKE_CURRENT_LIST_DIR}/../src/driver/HeldWritePosix.cpp)
+                                 ${CMAKE_CURRENT_LIST_DIR}/host/SimPosix.cpp)
 endif()
 set(ZORVAN_SIM_MEMORY ${CMAKE_CURRENT_LIST_DIR}/host/BoardMemory.cpp)

@@ -3,7 +3,7 @@
 #   ZORVAN_PROGRAM_SOURCES  the operations, texts and the system's part
 #                           (platform/), without main and the process end;
 #                           the number readers are a library of their own
-#                           (numbers/)
+#                           (lib/numbers/)
 #   ZORVAN_PROGRAM_MAIN     main's unit
 #   ZORVAN_PROGRAM_END      the process end
 #   ZORVAN_PROGRAM_UI       the Windows user interface: windows.h on Windows,

@@ -100,7 +100,7 @@ Output OpenOutput(const char *szPath, std::string *psReason)
    refused write shows as an error. */
 bool WriteOutput(Output out, const std::string &sText, std::string *psReason)
 {
-    if (WriteHoldingSignals((int)out, sText.data(), sText.size()))
+    if (WriteHeld((int)out, sText.data(), sText.size()))
         return true;
     *psReason = strerror(errno);
     return false;

@@ -10,6 +10,8 @@
 #include "TracerPlatform.h"
 
 #include "Escape.h"
+#include "HeldWrite.h"
+#include "WinText.h"
 
 #include <stdlib.h>
 #include <string.h>
@@ -20,19 +22,6 @@
 
 namespace ztracer
 {
-
-static std::string SystemText(DWORD dwError)
-{
-    char szText[256] = "";
-    DWORD nLength = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, NULL,
-                                   dwError, 0, szText, sizeof szText, NULL);
-    while (nLength > 0 && (szText[nLength - 1] == '\r' || szText[nLength - 1] == '\n' ||
-                           szText[nLength - 1] == ' ' || szText[nLength - 1] == '.'))
-        szText[--nLength] = '\0';
-    if (nLength == 0)
-        snprintf(szText, sizeof szText, "system error %lu", (unsigned long)dwError);
-    return szText;
-}
 
 /* The folder's full form without a trailing backslash, for comparing. */
 static std::string FullFolder(const std::string &sFolder)
@@ -62,7 +51,7 @@ static HMODULE LoadByPath(const std::string &sPath, HMODULE hSelf, std::string *
     HMODULE hLibrary = LoadLibraryExA(sPath.c_str(), NULL, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (!hLibrary)
     {
-        *psReason = SystemText(GetLastError());
+        *psReason = WindowsErrorText(GetLastError());
         return NULL;
     }
     if (hLibrary == hSelf)
@@ -155,7 +144,7 @@ Output OpenOutput(const char *szPath, std::string *psReason)
                                OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
     if (hFile == INVALID_HANDLE_VALUE)
     {
-        *psReason = SystemText(GetLastError());
+        *psReason = WindowsErrorText(GetLastError());
         return NO_OUTPUT;
     }
     return (Output)hFile;
@@ -163,20 +152,10 @@ Output OpenOutput(const char *szPath, std::string *psReason)
 
 bool WriteOutput(Output out, const std::string &sText, std::string *psReason)
 {
-    const char *pData = sText.data();
-    size_t nLeft = sText.size();
-    while (nLeft > 0)
-    {
-        DWORD dwWritten = 0;
-        if (!WriteFile((HANDLE)out, pData, (DWORD)nLeft, &dwWritten, NULL) || dwWritten == 0)
-        {
-            *psReason = SystemText(GetLastError());
-            return false;
-        }
-        pData += dwWritten;
-        nLeft -= dwWritten;
-    }
-    return true;
+    if (WriteHeld(out, sText.data(), sText.size()))
+        return true;
+    *psReason = WindowsErrorText(GetLastError());
+    return false;
 }
 
 void CloseOutput(Output out)

@@ -260,7 +260,7 @@ bool ReplaceStateFile(const StateFolder &folder, const std::string &sName,
         *psWhy = "cannot create " + sTempName + ": " + OpenFailure(sKind, errno);
         return false;
     }
-    bool bWritten = WriteHoldingSignals(fd, sText.data(), sText.size());
+    bool bWritten = WriteHeld(fd, sText.data(), sText.size());
     int nError = errno;
     if (close(fd) != 0 && bWritten)
     {

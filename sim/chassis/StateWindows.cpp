@@ -10,6 +10,8 @@
 #include "StatePlatform.h"
 
 #include "SimPlatform.h"
+#include "HeldWrite.h"
+#include "WinText.h"
 
 #include <errno.h>
 #include <stdlib.h>
@@ -34,7 +36,7 @@ static bool LongPath(const std::string &sPath, std::wstring *pwsPath, std::strin
         (dwLength = GetFullPathNameW(wsPath.c_str(), dwLength, &wsFull[0], NULL)) == 0 ||
         dwLength >= wsFull.size())
     {
-        *psWhy = "cannot be created: " + SystemText(GetLastError());
+        *psWhy = "cannot be created: " + WindowsErrorText(GetLastError());
         return false;
     }
     wsFull.resize(dwLength);
@@ -80,14 +82,14 @@ bool OpenStateFolder(const std::string &sPath, bool, StateFolder *pFolder, std::
         if (!CreateDirectoryW(wsPath.substr(0, n).c_str(), NULL) &&
             GetLastError() != ERROR_ALREADY_EXISTS && n == wsPath.size())
         {
-            *psWhy = "cannot be created: " + SystemText(GetLastError());
+            *psWhy = "cannot be created: " + WindowsErrorText(GetLastError());
             return false;
         }
     }
     DWORD dwAttributes = GetFileAttributesW(wsPath.c_str());
     if (dwAttributes == INVALID_FILE_ATTRIBUTES)
     {
-        *psWhy = "cannot be created: " + SystemText(GetLastError());
+        *psWhy = "cannot be created: " + WindowsErrorText(GetLastError());
         return false;
     }
     if (!(dwAttributes & FILE_ATTRIBUTE_DIRECTORY))
@@ -120,13 +122,13 @@ bool LockStateFile(const StateFolder &folder, const std::string &sName, bool bEx
         /* No lock file: nobody has changed the board yet. */
         if (!bExclusive && dwError == ERROR_FILE_NOT_FOUND)
             return true;
-        *psWhy = "cannot open the lock file " + sName + ": " + SystemText(dwError);
+        *psWhy = "cannot open the lock file " + sName + ": " + WindowsErrorText(dwError);
         return false;
     }
     OVERLAPPED overlapped = {};
     if (!LockFileEx(hFile, bExclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0, 0, 1, 0, &overlapped))
     {
-        *psWhy = "cannot lock " + sName + ": " + SystemText(GetLastError());
+        *psWhy = "cannot lock " + sName + ": " + WindowsErrorText(GetLastError());
         CloseHandle(hFile);
         return false;
     }
@@ -154,7 +156,7 @@ int ReadStateFile(const StateFolder &folder, const std::string &sName, std::stri
         DWORD dwError = GetLastError();
         if (dwError == ERROR_FILE_NOT_FOUND)
             return 0;
-        *psWhy = "cannot open it: " + SystemText(dwError);
+        *psWhy = "cannot open it: " + WindowsErrorText(dwError);
         return -1;
     }
     psText->clear();
@@ -168,7 +170,7 @@ int ReadStateFile(const StateFolder &folder, const std::string &sName, std::stri
     CloseHandle(hFile);
     if (!bGood)
     {
-        *psWhy = "cannot read it: " + SystemText(dwError);
+        *psWhy = "cannot read it: " + WindowsErrorText(dwError);
         return -1;
     }
     return 1;
@@ -183,12 +185,10 @@ bool ReplaceStateFile(const StateFolder &folder, const std::string &sName,
                                FILE_ATTRIBUTE_NORMAL, NULL);
     if (hFile == INVALID_HANDLE_VALUE)
     {
-        *psWhy = "cannot create " + sTempName + ": " + SystemText(GetLastError());
+        *psWhy = "cannot create " + sTempName + ": " + WindowsErrorText(GetLastError());
         return false;
     }
-    DWORD dwWritten = 0;
-    bool bWritten = WriteFile(hFile, sText.data(), (DWORD)sText.size(), &dwWritten, NULL) &&
-                    dwWritten == sText.size();
+    bool bWritten = WriteHeld((HeldFile)hFile, sText.data(), sText.size());
     DWORD dwError = GetLastError();
     if (!CloseHandle(hFile) && bWritten)
     {
@@ -197,7 +197,7 @@ bool ReplaceStateFile(const StateFolder &folder, const std::string &sName,
     }
     if (!bWritten)
     {
-        *psWhy = "cannot write " + sTempName + ": " + SystemText(dwError);
+        *psWhy = "cannot write " + sTempName + ": " + WindowsErrorText(dwError);
         DeleteFileW(wsTemp.c_str());
         return false;
     }
@@ -205,7 +205,8 @@ bool ReplaceStateFile(const StateFolder &folder, const std::string &sName,
         TerminateProcess(GetCurrentProcess(), 137);
     if (!MoveFileExW(wsTemp.c_str(), PathIn(folder, sName).c_str(), MOVEFILE_REPLACE_EXISTING))
     {
-        *psWhy = "cannot rename " + sTempName + " to " + sName + ": " + SystemText(GetLastError());
+        *psWhy =
+            "cannot rename " + sTempName + " to " + sName + ": " + WindowsErrorText(GetLastError());
         DeleteFileW(wsTemp.c_str());
         return false;
     }
@@ -216,7 +217,7 @@ bool RemoveStateFile(const StateFolder &folder, const std::string &sName, std::s
 {
     if (DeleteFileW(PathIn(folder, sName).c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND)
         return true;
-    *psWhy = "cannot remove " + sName + ": " + SystemText(GetLastError());
+    *psWhy = "cannot remove " + sName + ": " + WindowsErrorText(GetLastError());
     return false;
 }
 
@@ -227,7 +228,7 @@ bool ListStateFolder(const StateFolder &folder, std::vector<std::string> *pvName
     HANDLE hFind = FindFirstFileW(PathIn(folder, "*").c_str(), &find);
     if (hFind == INVALID_HANDLE_VALUE)
     {
-        *psWhy = "cannot list it: " + SystemText(GetLastError());
+        *psWhy = "cannot list it: " + WindowsErrorText(GetLastError());
         return false;
     }
     do

@@ -29,8 +29,6 @@ void *MapHostMemory(size_t qwBytes);
 void UnmapHostMemory(void *p, size_t qwBytes);
 
 #ifdef _WIN32
-/* The system's text for a GetLastError() code, without its line end. */
-std::string SystemText(unsigned long dwError);
 /* UTF-8, the library's texts, to the wide form of the file functions and
    back, so that no name is bound to the ANSI code page. */
 std::wstring WideText(const std::string &sText);

@@ -81,7 +81,7 @@ TraceFile OpenTraceFile(const char *szPath, std::string *psReason)
 
 bool WriteTraceFile(TraceFile file, const char *pData, size_t nBytes, std::string *psReason)
 {
-    if (WriteHoldingSignals((int)file, pData, nBytes))
+    if (WriteHeld((int)file, pData, nBytes))
         return true;
     *psReason = strerror(errno);
     return false;
@@ -105,7 +105,7 @@ int AboveStandardStreams(int fd)
 
 void WriteStandardError(const char *pData, size_t nBytes)
 {
-    WriteHoldingSignals(2, pData, nBytes);
+    WriteHeld(2, pData, nBytes);
 }
 
 const char *FileKind(mode_t nMode)

@@ -6,6 +6,8 @@
  * library's texts.
  */
 #include "SimPlatform.h"
+#include "HeldWrite.h"
+#include "WinText.h"
 
 #include <stdlib.h>
 
@@ -49,19 +51,6 @@ std::string HostVariable(const char *szName)
 
 static const size_t READ_CHUNK = 1 << 16;
 
-std::string SystemText(DWORD dwError)
-{
-    char szText[256];
-    DWORD dwLength = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                    NULL, dwError, 0, szText, sizeof szText, NULL);
-    while (dwLength > 0 && (szText[dwLength - 1] == '\r' || szText[dwLength - 1] == '\n' ||
-                            szText[dwLength - 1] == '.'))
-        dwLength--;
-    if (dwLength == 0)
-        return "Windows error " + std::to_string((unsigned long)dwError);
-    return std::string(szText, dwLength);
-}
-
 std::wstring WideText(const std::string &sText)
 {
     int nLength = MultiByteToWideChar(CP_UTF8, 0, sText.data(), (int)sText.size(), NULL, 0);
@@ -91,7 +80,7 @@ TraceFile OpenTraceFile(const char *szPath, std::string *psReason)
                                OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
     if (hFile == INVALID_HANDLE_VALUE)
     {
-        *psReason = SystemText(GetLastError());
+        *psReason = WindowsErrorText(GetLastError());
         return NO_TRACE_FILE;
     }
     return (TraceFile)hFile;
@@ -99,18 +88,10 @@ TraceFile OpenTraceFile(const char *szPath, std::string *psReason)
 
 bool WriteTraceFile(TraceFile file, const char *pData, size_t nBytes, std::string *psReason)
 {
-    while (nBytes > 0)
-    {
-        DWORD dwWritten = 0;
-        if (!WriteFile((HANDLE)file, pData, (DWORD)nBytes, &dwWritten, NULL) || dwWritten == 0)
-        {
-            *psReason = SystemText(GetLastError());
-            return false;
-        }
-        pData += dwWritten;
-        nBytes -= dwWritten;
-    }
-    return true;
+    if (WriteHeld(file, pData, nBytes))
+        return true;
+    *psReason = WindowsErrorText(GetLastError());
+    return false;
 }
 
 void CloseTraceFile(TraceFile file)
@@ -130,7 +111,7 @@ FILE_CHECK ReadConfigurationFile(const char *szPath, uint64_t qwMaxBytes, uint64
                                OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, NULL);
     if (hFile == INVALID_HANDLE_VALUE)
     {
-        *psReason = SystemText(GetLastError());
+        *psReason = WindowsErrorText(GetLastError());
         return FILE_CANNOT_OPEN;
     }
     FILE_CHECK nResult = FILE_READ_OK;
@@ -143,7 +124,7 @@ FILE_CHECK ReadConfigurationFile(const char *szPath, uint64_t qwMaxBytes, uint64
     }
     else if (!GetFileSizeEx(hFile, &size))
     {
-        *psReason = SystemText(GetLastError());
+        *psReason = WindowsErrorText(GetLastError());
         nResult = FILE_CANNOT_READ;
     }
     else if (size.QuadPart == 0)
@@ -162,7 +143,7 @@ FILE_CHECK ReadConfigurationFile(const char *szPath, uint64_t qwMaxBytes, uint64
         {
             if (!ReadFile(hFile, abyChunk, sizeof abyChunk, &dwRead, NULL))
             {
-                *psReason = SystemText(GetLastError());
+                *psReason = WindowsErrorText(GetLastError());
                 nResult = FILE_CANNOT_READ;
                 break;
             }

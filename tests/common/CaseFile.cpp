@@ -15,8 +15,10 @@
 namespace
 {
 
-/* \n \r \t \\ and \xHH; any other backslash is an error. */
-std::string Unescape(const std::string &sText, const std::string &sWhere)
+/* \n \r \t \\ and \xHH, and \{NAME}, a named text; any other backslash
+   is an error. */
+std::string Unescape(const std::string &sText, const std::string &sWhere,
+                     const NamedTexts &texts = {})
 {
     std::string s;
     for (size_t n = 0; n < sText.size(); ++n)
@@ -27,6 +29,7 @@ std::string Unescape(const std::string &sText, const std::string &sWhere)
             continue;
         }
         char c = n + 1 < sText.size() ? sText[++n] : '\0';
+        size_t nClose = c == '{' ? sText.find('}', n) : std::string::npos;
         if (c == 'n')
             s += '\n';
         else if (c == 'r')
@@ -40,6 +43,16 @@ std::string Unescape(const std::string &sText, const std::string &sWhere)
         {
             s += (char)std::stoi(sText.substr(n + 1, 2), nullptr, 16);
             n += 2;
+        }
+        else if (nClose != std::string::npos)
+        {
+            auto it = texts.find(sText.substr(n + 1, nClose - n - 1));
+            if (it == texts.end())
+                throw std::runtime_error(sWhere + ": no text " +
+                                         sText.substr(n - 1, nClose - n + 2) + " in " +
+                                         NAMED_TEXTS_FILE);
+            s += it->second;
+            n = nClose;
         }
         else
             throw std::runtime_error(sWhere + ": unknown escape in " + sText);
@@ -128,6 +141,21 @@ struct Line
     std::string sRest;
     std::string sWhere;
 };
+
+/* The number of an "exit", "runs" or "repeat" line: decimal digits alone,
+   from nLowest to nHighest. */
+int NumberOf(const Line &line, int nLowest, int nHighest)
+{
+    const std::string &sText = line.sRest;
+    bool bDigits = !sText.empty() && sText.size() <= 9 &&
+                   std::all_of(sText.begin(), sText.end(),
+                               [](char c) { return isdigit((unsigned char)c) != 0; });
+    if (!bDigits || std::stoi(sText) < nLowest || std::stoi(sText) > nHighest)
+        throw std::runtime_error(line.sWhere + ": " + line.sWord + " needs a number from " +
+                                 std::to_string(nLowest) + " to " + std::to_string(nHighest) +
+                                 ": " + sText);
+    return std::stoi(sText);
+}
 
 /* The file's statements, comments and empty lines left out. */
 std::vector<Line> StatementsOf(const std::string &sPath)
@@ -223,12 +251,12 @@ void CheckParameters(const CallSequence &sequence, const std::string &sCall,
 
 /* Adds one out or call line to the case, in round nRound of a repeat
    (0: not repeated). */
-void Expect(FileCase &c, const Line &line, int nRound)
+void Expect(FileCase &c, const Line &line, int nRound, const NamedTexts &texts)
 {
     std::string sText =
         nRound > 0 ? Replaced(line.sRest, "%n", std::to_string(nRound)) : line.sRest;
     if (line.sWord == "out")
-        c.sOut += Unescape(sText, line.sWhere);
+        c.sOut += Unescape(sText, line.sWhere, texts);
     else
         c.asCalls.push_back(sText);
 }
@@ -244,6 +272,23 @@ std::string TextOf(const std::string &sPath)
 }
 
 } // namespace
+
+NamedTexts ReadNamedTexts(const std::string &sPath)
+{
+    NamedTexts texts;
+    for (const Line &line : StatementsOf(sPath))
+    {
+        size_t nSpace = line.sRest.find(' ');
+        std::string sName = line.sRest.substr(0, nSpace);
+        if (line.sWord != "text")
+            throw std::runtime_error(line.sWhere + ": unknown line: " + line.sWord + " " +
+                                     line.sRest);
+        if (nSpace == std::string::npos || sName.empty() || texts.count(sName) != 0)
+            throw std::runtime_error(line.sWhere + ": a text needs a name of its own and a text");
+        texts[sName] = Unescape(line.sRest.substr(nSpace + 1), line.sWhere);
+    }
+    return texts;
+}
 
 CallSequences ReadCallSequences(const std::string &sPath)
 {
@@ -312,6 +357,9 @@ std::vector<FileCase> ReadCaseFile(const std::string &sPath)
     CallSequences sequences;
     if (std::filesystem::exists(folder / CALL_SEQUENCES_FILE))
         sequences = ReadCallSequences((folder / CALL_SEQUENCES_FILE).string());
+    NamedTexts texts;
+    if (std::filesystem::exists(folder / NAMED_TEXTS_FILE))
+        texts = ReadNamedTexts((folder / NAMED_TEXTS_FILE).string());
 
     std::vector<FileCase> aCases;
     std::string sFileLabels = "e2e";
@@ -380,29 +428,25 @@ std::vector<FileCase> ReadCaseFile(const std::string &sPath)
                 c.asArgs.push_back(sWord);
         }
         else if (line.sWord == "arg")
-            c.asArgs.push_back(Unescape(line.sRest, line.sWhere));
+            c.asArgs.push_back(Unescape(line.sRest, line.sWhere, texts));
         else if (line.sWord == "env")
-            c.asEnv.push_back(Unescape(line.sRest, line.sWhere));
+            c.asEnv.push_back(Unescape(line.sRest, line.sWhere, texts));
         else if (line.sWord == "label")
             c.sLabels = LabelsOf(line);
         else if (line.sWord == "stdout")
             c.stdoutTo = OneOf(STDOUT_WORDS, line.sRest, line.sWhere);
         else if (line.sWord == "exit")
-            c.nExitCode = std::stoi(line.sRest);
+            c.nExitCode = NumberOf(line, 0, 255);
         else if (line.sWord == "runs")
-        {
-            c.nRuns = std::stoi(line.sRest);
-            if (c.nRuns < 1)
-                throw std::runtime_error(line.sWhere + ": runs needs 1 or more");
-        }
+            c.nRuns = NumberOf(line, 1, 10000);
         else if (line.sWord == "signal")
             c.nSignal = OneOf(SIGNAL_WORDS, line.sRest, line.sWhere);
         else if (line.sWord == "box")
-            c.aErr.push_back({true, Unescape(line.sRest, line.sWhere)});
+            c.aErr.push_back({true, Unescape(line.sRest, line.sWhere, texts)});
         else if (line.sWord == "box-usage" && line.sRest.empty())
             c.aErr.push_back({true, UsageOf(c.sProgram)});
         else if (line.sWord == "err")
-            c.aErr.push_back({false, Unescape(line.sRest, line.sWhere)});
+            c.aErr.push_back({false, Unescape(line.sRest, line.sWhere, texts)});
         else if (line.sWord == "calls" && line.sRest == "any")
         {
             if (!c.asCalls.empty())
@@ -421,19 +465,17 @@ std::vector<FileCase> ReadCaseFile(const std::string &sPath)
                 c.asCalls.push_back(sCall);
         }
         else if (line.sWord == "out" || line.sWord == "call")
-            Expect(c, line, 0);
+            Expect(c, line, 0, texts);
         else if (line.sWord == "repeat")
         {
-            nRepeat = std::stoi(line.sRest);
-            if (nRepeat < 1)
-                throw std::runtime_error(line.sWhere + ": repeat needs 1 or more");
+            nRepeat = NumberOf(line, 1, 10000);
             aRepeated.clear();
         }
         else if (line.sWord == "done")
         {
             for (int nRound = 1; nRound <= nRepeat; ++nRound)
                 for (const Line &repeated : aRepeated)
-                    Expect(c, repeated, nRound);
+                    Expect(c, repeated, nRound, texts);
             nRepeat = 0;
         }
         else if (line.sWord == "windows" && line.sRest == "no")

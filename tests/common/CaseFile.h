@@ -55,6 +55,17 @@ typedef std::map<std::string, CallSequence> CallSequences;
 /* The file of named sequences beside the cases. */
 const char *const CALL_SEQUENCES_FILE = "call-sequences.txt";
 
+/* Texts that many cases show, by name: a case writes \{NAME} for one in
+   any text it gives with escapes. */
+typedef std::map<std::string, std::string> NamedTexts;
+
+/* The file of named texts beside the cases. */
+const char *const NAMED_TEXTS_FILE = "texts.txt";
+
+/* The texts of one file, "text NAME TEXT" a line, TEXT with escapes; a
+   line it cannot read throws, naming the line. */
+NamedTexts ReadNamedTexts(const std::string &sPath);
+
 /* The sequences of one file; a line it cannot read throws, naming the
    line. */
 CallSequences ReadCallSequences(const std::string &sPath);
@@ -65,9 +76,9 @@ std::vector<std::string> SequenceCallNames(const CallSequences &sequences,
                                            const std::string &sName);
 
 /* The cases of one file, which may use the sequences of CALL_SEQUENCES_FILE
-   in its folder, and whose box-usage is its folder's usage.txt for
-   ZorvanExampleC, usage-NAME.txt for another program; a line it cannot
-   read throws, naming the line. */
+   and the texts of NAMED_TEXTS_FILE in its folder, and whose box-usage is
+   its folder's usage.txt for ZorvanExampleC, usage-NAME.txt for another
+   program; a line it cannot read throws, naming the line. */
 std::vector<FileCase> ReadCaseFile(const std::string &sPath);
 
 /* The cases of every *.test file of the folder, by file name; with

@@ -27,8 +27,11 @@ const char *const SEQUENCES = "sequence Pair SLOT WORD\n"
                               "calls Pair SLOT=3 WORD=8\n"
                               "end\n";
 
-/* A cases folder of one file, a.test, with the sequences above and a
-   usage text. */
+const char *const TEXTS = "text Why expected a \"number\"\\x21 \\\\{Empty}\n"
+                          "text Empty \n";
+
+/* A cases folder of one file, a.test, with the sequences and texts above
+   and a usage text. */
 class CaseFolder
 {
   public:
@@ -36,6 +39,7 @@ class CaseFolder
     {
         Write("a.test", sCases);
         Write(CALL_SEQUENCES_FILE, sSequences);
+        Write(NAMED_TEXTS_FILE, TEXTS);
         Write("usage.txt", "Usage: this\r\n");
     }
     std::vector<FileCase> Read() const
@@ -122,6 +126,28 @@ TEST(CaseFile, MaskedTimes)
               "Board Summary: 1024 MiB, version 1.\n");
 }
 
+/* A named text stands where a case writes \{NAME}, in each kind of text,
+   as often as it is written; what it holds is not read again. */
+TEST(CaseFile, NamedTextsStandWhereTheyAreNamed)
+{
+    CaseFolder folder("test One\n"
+                      "arg \\{Why}\n"
+                      "env X=\\{Empty}y\n"
+                      "out [\\{Why}|\\{Why}]\\n\n"
+                      "box No: \\{Why}\n"
+                      "err \\{Empty}\n"
+                      "end\n");
+    std::vector<FileCase> aCases = folder.Read();
+    ASSERT_EQ(aCases.size(), 1u);
+    const std::string sWhy = "expected a \"number\"! \\{Empty}";
+    EXPECT_EQ(aCases[0].asArgs, std::vector<std::string>{sWhy});
+    EXPECT_EQ(aCases[0].asEnv, std::vector<std::string>{"X=y"});
+    EXPECT_EQ(aCases[0].sOut, "[" + sWhy + "|" + sWhy + "]\n");
+    ASSERT_EQ(aCases[0].aErr.size(), 2u);
+    EXPECT_EQ(aCases[0].aErr[0].sText, "No: " + sWhy);
+    EXPECT_EQ(aCases[0].aErr[1].sText, "");
+}
+
 struct RefusedCase : NamedRow
 {
     const char *szBody; /* the lines between "test T" and "end" */
@@ -155,6 +181,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"UnknownWord", "colour red\n", "a.test:3", "unknown line"},
         RefusedCase{"UnknownEscape", "out a\\q\n", "a.test:3", "unknown escape"},
         RefusedCase{"ShortHexadecimalEscape", "arg \\x4\n", "a.test:3", "unknown escape"},
+        RefusedCase{"UnknownNamedText", "box \\{Who}\n", "a.test:3",
+                    "no text \\{Who} in texts.txt"},
+        RefusedCase{"NamedTextNotClosed", "box \\{Why\n", "a.test:3", "unknown escape"},
         RefusedCase{"CallAfterCallsNone", "calls none\ncall ZorvanInitialize\n", "a.test:2",
                     "calls none, yet calls are listed"},
         RefusedCase{"CallsNoneAfterACall", "call ZorvanInitialize\ncalls none\n", "a.test:2",
@@ -166,6 +195,22 @@ INSTANTIATE_TEST_SUITE_P(
                     "needs every parameter"},
         RefusedCase{"SequenceParameterUnknown", "calls Pair SLOT=7 WORD=8 SIZE=4\n", "a.test:3",
                     "SIZE=4 is not a parameter"},
+        /* A number is its digits alone, within its range: none is read
+           as far as it goes. */
+        RefusedCase{"ExitCodeWithATail", "exit 1x\n", "a.test:3",
+                    "exit needs a number from 0 to 255: 1x"},
+        RefusedCase{"ExitCodeOfLetters", "exit abc\n", "a.test:3", "exit needs a number"},
+        RefusedCase{"ExitCodePastAByte", "exit 256\n", "a.test:3", "exit needs a number"},
+        RefusedCase{"ExitCodeNegative", "exit -1\n", "a.test:3", "exit needs a number"},
+        RefusedCase{"ExitCodeMissing", "exit\n", "a.test:3", "exit needs a number"},
+        RefusedCase{"RunsWithATail", "runs 2x\n", "a.test:3",
+                    "runs needs a number from 1 to 10000: 2x"},
+        RefusedCase{"RunsNone", "runs 0\n", "a.test:3", "runs needs a number"},
+        RefusedCase{"RunsPastItsRange", "runs 99999999999\n", "a.test:3", "runs needs a number"},
+        RefusedCase{"RepeatOfLetters", "repeat abc\nout x\ndone\n", "a.test:3",
+                    "repeat needs a number from 1 to 10000: abc"},
+        RefusedCase{"RepeatSigned", "repeat +2\nout x\ndone\n", "a.test:3",
+                    "repeat needs a number"},
         RefusedCase{"UnknownLabel", "label nightly\n", "a.test:3", "\"nightly\" is not one of"},
         RefusedCase{"UnknownProgram", "program ZorvanExampleD\n", "a.test:3",
                     "\"ZorvanExampleD\" is not one of ZorvanExampleC ZorvanDmaRate"},

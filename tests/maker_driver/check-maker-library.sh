@@ -10,7 +10,7 @@
 #
 #   check-maker-library.sh LIBRARY PROGRAM DEF_FILE USAGE_FILE
 #
-# DEF_FILE lists the 17 names (sim/ZORVAN.def); USAGE_FILE is the usage
+# DEF_FILE lists the 17 names (src/driver/ZORVAN.def); USAGE_FILE is the usage
 # text byte for byte (tests/e2e/cases/usage.txt). READELF names readelf if
 # it is not on PATH.
 set -euo pipefail

@@ -543,7 +543,7 @@ check_def_import_library()
     local szLib="$szDir/libZORVAN-delay.a"
     local szName="delay-import library made from $DEF with dlltool ${DLLTOOL_ARGS[*]:+${DLLTOOL_ARGS[*]} }-y"
     rm -rf "$szDir" && mkdir -p "$szDir/run"
-    if ! (cd "$szDir" && "$MINGW-dlltool" "${DLLTOOL_ARGS[@]}" -d "$SRC_DIR/sim/$DEF" -D ZORVAN.dll \
+    if ! (cd "$szDir" && "$MINGW-dlltool" "${DLLTOOL_ARGS[@]}" -d "$SRC_DIR/src/driver/$DEF" -D ZORVAN.dll \
         -y "$szLib") >"$szDir/build.log" 2>&1 ||
         ! configure_and_build "$szDir/build" -DZORVAN_DRIVER_LIBRARY="$szLib" >>"$szDir/build.log" 2>&1; then
         verdict "$szName: builds" "$(tail -n 20 "$szDir/build.log")"

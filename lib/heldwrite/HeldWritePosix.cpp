@@ -47,8 +47,9 @@ static long WriteOnce(int fd, const void *pData, size_t nBytes)
     return (long)nWritten;
 }
 
-bool WriteHoldingSignals(int fd, const void *pData, size_t nBytes)
+bool WriteHeld(HeldFile file, const void *pData, size_t nBytes)
 {
+    int fd = (int)file;
     const char *pc = (const char *)pData;
     while (nBytes > 0)
     {
