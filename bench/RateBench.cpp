@@ -105,8 +105,8 @@ int main(int argc, char *argv[])
     printf("ZorvanDmaRate benchmark: %s, slot %s, link 800 MB/s and 20 us a transfer, %s "
            "transfers per size and direction\n\n",
            argv[1], sSlot.c_str(), sRepetitions.c_str());
-    printf("  %10s %-9s %10s %10s %10s %10s %9s\n", "bytes", "direction", "model us",
-           "median us", "model MB/s", "median MB/s", "off");
+    printf("  %10s %-9s %10s %10s %10s %10s %9s\n", "bytes", "direction", "model us", "median us",
+           "model MB/s", "median MB/s", "off");
     double dWorst = 0;
     double dSpanRead = 0, dSpanWrite = 0;
     for (const auto &entry : mapTimes)
