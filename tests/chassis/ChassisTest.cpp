@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "Harness.h"
+#include "ProgramTest.h"
 
 namespace
 {
@@ -34,31 +35,12 @@ namespace
 const char *const CHASSIS_COMMAND = ZORVAN_CHASSIS_COMMAND;
 const int NOBODY = 65534;
 
-std::string Sample(const char *szName)
-{
-    return std::string(g_szSamplesDir) + "/" + szName;
-}
 const std::string SVF = "ZORVANExample-Tutorial.svf";
 const std::string RPD = "ZorvanExampleIRQx250ms.rpd";
 
 /* Loads complete at the first status query. */
 const std::vector<std::string> FAST_LOADS = {"ZORVAN_SIM_LOAD_VOLATILE_MS=0",
                                              "ZORVAN_SIM_LOAD_EEPROM_MS=0"};
-
-std::string ReadFile(const std::string &sPath)
-{
-    std::ifstream file(sPath, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-void WriteFile(const std::string &sPath, const std::string &sText)
-{
-    std::ofstream file(sPath, std::ios::binary | std::ios::trunc);
-    file << sText;
-    ASSERT_TRUE(file.good()) << sPath;
-}
 
 class Chassis : public ::testing::Test
 {
@@ -135,7 +117,7 @@ class KeptBetweenRuns : public Chassis
 
 TEST_F(KeptBetweenRuns, LoadThenSummary)
 {
-    RunClean({"7", "LOAD_VOLATILE", Sample(SVF.c_str())});
+    RunClean({"7", "LOAD_VOLATILE", Sample(SVF)});
     EXPECT_EQ(SummaryOf("7"), Kept(SVF, "", "0x00"));
     EXPECT_EQ(SummaryOf("8"), Kept("", "", "0x00")) << "another board is untouched";
     EXPECT_EQ(SummaryOf("7", {"ZORVAN_SIM_STATE=none"}), Kept("", "", "0x00"))
@@ -158,8 +140,8 @@ TEST_F(KeptBetweenRuns, BypassThenSummary)
 
 TEST_F(KeptBetweenRuns, EepromLoadPowerCycleThenSummary)
 {
-    RunClean({"7", "LOAD_VOLATILE", Sample(SVF.c_str())});
-    RunClean({"7", "LOAD_EEPROM", Sample(RPD.c_str())});
+    RunClean({"7", "LOAD_VOLATILE", Sample(SVF)});
+    RunClean({"7", "LOAD_EEPROM", Sample(RPD)});
     EXPECT_EQ(SummaryOf("7"), Kept(SVF, RPD, "0x00")) << "the FPGA runs on until power-up";
     RunClean({"1", "IOBANKBYPASS", "5"});
 
@@ -185,12 +167,12 @@ TEST_F(KeptBetweenRuns, InterruptedLoadLeavesItsTargetEmpty)
     } aCases[] = {{"LOAD_VOLATILE", Kept("", SVF, "0x00")}, {"LOAD_EEPROM", Kept(SVF, "", "0x00")}};
     for (const auto &c : aCases)
     {
-        RunClean({"7", "LOAD_VOLATILE", Sample(SVF.c_str())});
-        RunClean({"7", "LOAD_EEPROM", Sample(SVF.c_str())});
+        RunClean({"7", "LOAD_VOLATILE", Sample(SVF)});
+        RunClean({"7", "LOAD_EEPROM", Sample(SVF)});
         RunOptions killedSoon;
         killedSoon.nTimeoutMs = 1500;
         RunResult stalled =
-            Run({"7", c.szKeyword, Sample(RPD.c_str())}, {"ZORVAN_SIM_LOAD_SCRIPT=40"}, killedSoon);
+            Run({"7", c.szKeyword, Sample(RPD)}, {"ZORVAN_SIM_LOAD_SCRIPT=40"}, killedSoon);
         ASSERT_TRUE(stalled.bTimedOut) << c.szKeyword;
         EXPECT_EQ(SummaryOf("7"), c.sAfter) << c.szKeyword;
     }
@@ -201,10 +183,10 @@ TEST_F(KeptBetweenRuns, InterruptedLoadLeavesItsTargetEmpty)
 TEST_F(KeptBetweenRuns, LoadIsKeptOnlyWhenAQuerySawItComplete)
 {
     RunResult result =
-        Run({"7", "LOAD_VOLATILE", Sample(SVF.c_str())}, {"ZORVAN_SIM_LOAD_SCRIPT=50,100/-5"});
+        Run({"7", "LOAD_VOLATILE", Sample(SVF)}, {"ZORVAN_SIM_LOAD_SCRIPT=50,100/-5"});
     ASSERT_NE(result.sOut.find("FPGA Done (Status=-5)"), std::string::npos) << result.sOut;
     EXPECT_EQ(SummaryOf("7"), Kept("", "", "0x00"));
-    RunClean({"7", "LOAD_VOLATILE", Sample(SVF.c_str())}, {"ZORVAN_SIM_LOAD_SCRIPT=50,100"});
+    RunClean({"7", "LOAD_VOLATILE", Sample(SVF)}, {"ZORVAN_SIM_LOAD_SCRIPT=50,100"});
     EXPECT_EQ(SummaryOf("7"), Kept(SVF, "", "0x00"));
 }
 
@@ -217,7 +199,7 @@ const std::string GOOD_SLOT_1 = "ZORVAN simulated board state 1\n"
 
 TEST_F(Chassis, FileIsTextAPersonCanRead)
 {
-    RunClean({"1", "LOAD_EEPROM", Sample(SVF.c_str())});
+    RunClean({"1", "LOAD_EEPROM", Sample(SVF)});
     RunClean({"1", "IOBANKBYPASS", "3"});
     EXPECT_EQ(ReadFile(sFolder + "/slot-1.txt"), "ZORVAN simulated board state 1\n"
                                                  "slot 1\n"
@@ -367,8 +349,7 @@ TEST_F(Chassis, ConcurrentRunsLoseNoUpdate)
             const auto &vszSlots = n % 4 == 3 ? scenario.vszLoadSlots : scenario.vszBypassSlots;
             std::string sSlot = vszSlots[(n / 4 + n) % vszSlots.size()];
             if (n % 4 == 3)
-                vJobs.push_back(
-                    {{sSlot, "LOAD_EEPROM", Sample(n % 8 == 3 ? SVF.c_str() : RPD.c_str())}, {}});
+                vJobs.push_back({{sSlot, "LOAD_EEPROM", Sample(n % 8 == 3 ? SVF : RPD)}, {}});
             else
                 vJobs.push_back({{sSlot, "IOBANKBYPASS", std::to_string(1 + n)}, {}});
         }
@@ -433,7 +414,7 @@ class DefaultFolder : public Chassis
 
 TEST_F(DefaultFolder, IsMadePrivateAndKept)
 {
-    RunResult load = RunProgram({"7", "LOAD_VOLATILE", Sample(SVF.c_str())}, DefaultEnv());
+    RunResult load = RunProgram({"7", "LOAD_VOLATILE", Sample(SVF)}, DefaultEnv());
     ASSERT_EQ(load.nExitCode, 0);
     EXPECT_EQ(load.sErr, "");
     struct stat info;
@@ -615,7 +596,7 @@ TEST_F(Chassis, FolderThatCannotBeWritten)
 {
     RunOptions options;
     std::string sProgram = g_szProgram;
-    std::string sSample = Sample(SVF.c_str());
+    std::string sSample = Sample(SVF);
     ASSERT_EQ(mkdir(sFolder.c_str(), 0700), 0);
     if (getuid() == 0)
     {
@@ -629,7 +610,7 @@ TEST_F(Chassis, FolderThatCannotBeWritten)
         sSample = scratch.File(SVF);
         fs::copy_file(built, sProgram);
         fs::copy_file(library, scratch.File("lib/libZORVAN.so"));
-        fs::copy_file(Sample(SVF.c_str()), sSample);
+        fs::copy_file(Sample(SVF), sSample);
         for (const char *szPath : {"", "bin", "lib", "chassis"})
             ASSERT_EQ(chmod(scratch.File(szPath).c_str(), 0755), 0) << szPath;
         /* Without arguments: the usage text, exit code 1, once it starts. */
@@ -826,8 +807,8 @@ TEST_F(Chassis, CommandShowsPowerCyclesAndResets)
 {
     const std::vector<std::string> asBoards = {"ZORVAN_SIM_BOARDS=5=QT410E,8=none"};
     RunClean({"5", "IOBANKBYPASS", "12"}, asBoards);
-    RunClean({"7", "LOAD_EEPROM", Sample(RPD.c_str())}, asBoards);
-    RunClean({"7", "LOAD_VOLATILE", Sample(SVF.c_str())}, asBoards);
+    RunClean({"7", "LOAD_EEPROM", Sample(RPD)}, asBoards);
+    RunClean({"7", "LOAD_VOLATILE", Sample(SVF)}, asBoards);
 
     RunResult status = Command({"status"}, asBoards);
     EXPECT_EQ(status.nExitCode, 0) << status.sErr;
@@ -882,7 +863,7 @@ TEST_F(Chassis, CommandShowsPowerCyclesAndResets)
    settings and none of the test controls. */
 TEST_F(Chassis, CommandLeavesTheTestControlsAlone)
 {
-    RunClean({"7", "LOAD_EEPROM", Sample(RPD.c_str())});
+    RunClean({"7", "LOAD_EEPROM", Sample(RPD)});
     const std::string sTrace = scratch.File("trace.log");
     RunResult cycle =
         Command({"power-cycle", "7"}, {"ZORVAN_SIM_TRACE=" + sTrace, "ZORVAN_SIM_FAIL=malformed",
@@ -1024,7 +1005,7 @@ TEST_F(Chassis, RefusedWritesLeaveTheOldStateAndTheRunGoesOn)
          "slot-1.tmp: File too large; chassis folder " +
              sFolder + "; remedy: ZORVAN_SIM_STATE=none runs without keeping it\n"},
         {"volatile load",
-         {"7", "LOAD_VOLATILE", Sample(SVF.c_str())},
+         {"7", "LOAD_VOLATILE", Sample(SVF)},
          false,
          {},
          0,
@@ -1048,7 +1029,7 @@ TEST_F(Chassis, RefusedWritesLeaveTheOldStateAndTheRunGoesOn)
              sTrace + "\n"},
     };
     RunClean({"1", "IOBANKBYPASS", "3"});
-    RunClean({"7", "LOAD_EEPROM", Sample(RPD.c_str())});
+    RunClean({"7", "LOAD_EEPROM", Sample(RPD)});
     for (const auto &c : aCases)
     {
         SCOPED_TRACE(c.szName);
@@ -1084,7 +1065,7 @@ TEST_F(Chassis, TraceReaderThatLeavesEndsTracingNotTheRun)
     std::thread run(
         [&]
         {
-            result = RunProgram({"7", "LOAD_VOLATILE", Sample(SVF.c_str())},
+            result = RunProgram({"7", "LOAD_VOLATILE", Sample(SVF)},
                                 {"ZORVAN_SIM_TRACE=" + sFifo, "ZORVAN_SIM_LOAD_VOLATILE_MS=500"});
         });
     /* Read up to the first line end, then leave. */
@@ -1107,7 +1088,7 @@ TEST_F(Chassis, TraceReaderThatLeavesEndsTracingNotTheRun)
    and exit code 2, whichever command lost it. */
 TEST_F(Chassis, CommandReportsLostOutput)
 {
-    RunClean({"7", "LOAD_EEPROM", Sample(RPD.c_str())});
+    RunClean({"7", "LOAD_EEPROM", Sample(RPD)});
     const struct
     {
         StdoutTarget target;

@@ -34,13 +34,21 @@ const char *const g_szCasesDir = ZORVAN_CASES_DIR;
 namespace
 {
 
+/* The harness's own failure: what failed, and the error it was told. */
+std::runtime_error SystemError(const char *szWhat)
+{
+    int nError = errno;
+    return std::runtime_error(std::string(szWhat) + ": " + strerror(nError) + " (errno " +
+                              std::to_string(nError) + ")");
+}
+
 struct Pipe
 {
     int afd[2] = {-1, -1};
     Pipe()
     {
         if (pipe2(afd, O_CLOEXEC) != 0)
-            throw std::runtime_error("pipe2 failed");
+            throw SystemError("pipe2 failed");
     }
     ~Pipe()
     {
@@ -184,17 +192,17 @@ RunResult RunCommand(const std::string &sPath, const std::vector<std::string> &a
         fdMaster = posix_openpt(O_RDWR | O_NOCTTY);
         if (fdMaster < 0 || fcntl(fdMaster, F_SETFD, FD_CLOEXEC) != 0 || grantpt(fdMaster) != 0 ||
             unlockpt(fdMaster) != 0 || ptsname(fdMaster) == nullptr)
-            throw std::runtime_error("no pseudo terminal");
+            throw SystemError("no pseudo terminal");
         sTerminal = ptsname(fdMaster);
         if (!options.sTerminalInput.empty() &&
             write(fdMaster, options.sTerminalInput.data(), options.sTerminalInput.size()) < 0)
-            throw std::runtime_error("cannot type on the pseudo terminal");
+            throw SystemError("cannot type on the pseudo terminal");
     }
 
     Pipe out, err;
     pid_t pid = fork();
     if (pid < 0)
-        throw std::runtime_error("fork failed");
+        throw SystemError("fork failed");
     if (pid == 0)
         StartChild(out.afd[1], err.afd[1], options, fdMaster >= 0 ? sTerminal.c_str() : nullptr,
                    apszArgv.data(), apszEnv.data());
@@ -275,7 +283,7 @@ TempDir::TempDir()
 {
     std::string sTemplate = (std::filesystem::temp_directory_path() / "zorvan-e2e-XXXXXX").string();
     if (mkdtemp(&sTemplate[0]) == nullptr)
-        throw std::runtime_error("mkdtemp failed");
+        throw SystemError("mkdtemp failed");
     m_sPath = sTemplate;
 }
 
@@ -283,86 +291,6 @@ TempDir::~TempDir()
 {
     std::error_code error;
     std::filesystem::remove_all(m_sPath, error);
-}
-
-std::vector<std::string> ReadLines(const std::string &sPath)
-{
-    std::vector<std::string> asLines;
-    std::ifstream file(sPath, std::ios::binary);
-    std::string sLine;
-    while (std::getline(file, sLine))
-        asLines.push_back(sLine);
-    return asLines;
-}
-
-std::string CallName(const std::string &sLine)
-{
-    return sLine.substr(0, sLine.find('('));
-}
-
-std::vector<std::string> CallNames(const std::vector<std::string> &asLines)
-{
-    std::vector<std::string> asNames;
-    for (const std::string &sLine : asLines)
-        asNames.push_back(CallName(sLine));
-    return asNames;
-}
-
-std::vector<std::string> CallArgs(const std::string &sLine, const std::string &sArg)
-{
-    std::vector<std::string> asValues;
-    bool bQuoted = false;
-    for (size_t n = 0; n < sLine.size(); ++n)
-    {
-        char c = sLine[n];
-        if (bQuoted)
-        {
-            if (c == '\\')
-                ++n;
-            else if (c == '"')
-                bQuoted = false;
-            continue;
-        }
-        if (c == '"')
-        {
-            bQuoted = true;
-            continue;
-        }
-        if (c != '(' && c != ' ')
-            continue;
-        if (sLine.compare(n + 1, sArg.size(), sArg) != 0 || n + 1 + sArg.size() >= sLine.size() ||
-            sLine[n + 1 + sArg.size()] != '=')
-            continue;
-        size_t nStart = n + 2 + sArg.size();
-        size_t nEnd = nStart;
-        bool bInText = false;
-        for (; nEnd < sLine.size(); ++nEnd)
-        {
-            char d = sLine[nEnd];
-            if (bInText)
-            {
-                if (d == '\\')
-                    ++nEnd;
-                else if (d == '"')
-                    bInText = false;
-            }
-            else if (d == '"')
-                bInText = true;
-            else if (d == ')' || d == ',')
-                break;
-        }
-        asValues.push_back(sLine.substr(nStart, nEnd - nStart));
-        n = nEnd - 1;
-    }
-    return asValues;
-}
-
-std::string CallArg(const std::string &sLine, const std::string &sArg, bool *pbFound)
-{
-    std::vector<std::string> asValues = CallArgs(sLine, sArg);
-    if (pbFound)
-        *pbFound = !asValues.empty();
-    return asValues.empty() ? std::string() : asValues.back();
 }
 
 std::vector<std::string> TracedCalls(const std::vector<std::string> &asTraced)
@@ -416,54 +344,6 @@ std::string MatchTracedCalls(const std::vector<std::string> &asTraced,
         }
     }
     return "";
-}
-
-std::string MatchCalls(const std::vector<std::string> &asLines,
-                       const std::vector<ExpectedCall> &asExpected)
-{
-    std::ostringstream why;
-    for (size_t n = 0; n < asExpected.size(); ++n)
-    {
-        std::istringstream words(asExpected[n]);
-        std::string sName;
-        words >> sName;
-        if (n >= asLines.size())
-        {
-            why << "call " << n << ": expected " << asExpected[n] << ", but the trace ends";
-            return why.str();
-        }
-        const std::string &sLine = asLines[n];
-        if (CallName(sLine) != sName)
-        {
-            why << "call " << n << ": expected " << asExpected[n] << ", got " << sLine;
-            return why.str();
-        }
-        std::string sPair;
-        while (words >> sPair)
-        {
-            size_t nEqual = sPair.find('=');
-            std::string sArg = sPair.substr(0, nEqual);
-            std::string sValue = sPair.substr(nEqual + 1);
-            std::vector<std::string> asGot = CallArgs(sLine, sArg);
-            if (std::find(asGot.begin(), asGot.end(), sValue) == asGot.end())
-            {
-                why << "call " << n << ": expected " << sArg << "=" << sValue << " in " << sLine;
-                return why.str();
-            }
-        }
-    }
-    if (asLines.size() > asExpected.size())
-        why << "unexpected further call " << asExpected.size() << ": "
-            << asLines[asExpected.size()];
-    return why.str();
-}
-
-std::string Box(const std::string &sText)
-{
-    std::string s = "[Zorvan example program]\n" + sText;
-    if (sText.empty() || sText.back() != '\n')
-        s += '\n';
-    return s;
 }
 
 const std::string &UsageText()

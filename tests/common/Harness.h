@@ -10,6 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include "Calls.h"
+#include "Files.h"
+
 /* Paths that CMake hands to the tests. */
 extern const char *const g_szProgram;
 /* The DMA rate tool, the project's second program. */
@@ -114,32 +117,6 @@ class TempDir
     std::string m_sPath;
 };
 
-/* The file's lines without their line ends; none when it does not exist. */
-std::vector<std::string> ReadLines(const std::string &sPath);
-
-/* The function name of a trace line: the text before "(". */
-std::string CallName(const std::string &sLine);
-std::vector<std::string> CallNames(const std::vector<std::string> &asLines);
-
-/* The values of argument sArg in a trace line ("nSlot", "*pdwData",
-   "nStatus"): the text after "sArg=" up to the next ", " or ")" outside
-   quotes; a quoted text comes back with its quotes. A buffer shows before
-   the arrow as <buffer> and after it with what the call wrote. */
-std::vector<std::string> CallArgs(const std::string &sLine, const std::string &sArg);
-/* The last of them, the value the call left; bFound tells whether there is
-   one at all. */
-std::string CallArg(const std::string &sLine, const std::string &sArg, bool *pbFound = nullptr);
-
-/* What one expected call must show: its name and some argument values,
-   written "Name arg=value arg=value". */
-typedef std::string ExpectedCall;
-
-/* Empty when the lines are exactly the expected calls in order, each with
-   the given values (any one of an argument's values); otherwise a text that says where they part.
- */
-std::string MatchCalls(const std::vector<std::string> &asLines,
-                       const std::vector<ExpectedCall> &asExpected);
-
 /* The driver calls of a tracing library's trace: its lines without their
    suffix (the last " [...]"), leaving out its own lines ("# ...") and
    its callback lines ("Callback(...)"). */
@@ -153,7 +130,13 @@ std::string MatchTracedCalls(const std::vector<std::string> &asTraced,
                              const std::vector<std::string> &asTrace);
 
 /* One message box as the terminal stand-in writes it. */
-std::string Box(const std::string &sText);
+inline std::string Box(const std::string &sText)
+{
+    std::string s = "[Zorvan example program]\n" + sText;
+    if (sText.empty() || sText.back() != '\n')
+        s += '\n';
+    return s;
+}
 
 /* The usage text, 23 lines, from the golden file cases/usage.txt. */
 const std::string &UsageText();

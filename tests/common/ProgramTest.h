@@ -17,6 +17,12 @@
 #include "Expected.h"
 #include "Harness.h"
 
+/* A sample file of the simulated board, by its name. */
+inline std::string Sample(const std::string &sName)
+{
+    return std::string(g_szSamplesDir) + "/" + sName;
+}
+
 class ProgramTest : public ::testing::Test
 {
   protected:
@@ -108,10 +114,6 @@ class ProgramTest : public ::testing::Test
     std::vector<std::string> Record() const
     {
         return ReadLines(RecordFile());
-    }
-    std::string Sample(const std::string &sName) const
-    {
-        return std::string(g_szSamplesDir) + "/" + sName;
     }
     /* The next runs must end by this signal (0: by an exit code). */
     void ExpectSignal(int nSignal)

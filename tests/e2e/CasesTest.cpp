@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "CaseFile.h"
+#include "CaseJudge.h"
 #include "ProgramTest.h"
 
 /* Found by argument lookup, beside FileCase. */
@@ -30,32 +31,13 @@ class FromFile : public ProgramTest, public ::testing::WithParamInterface<FileCa
 {
 };
 
-/* One run of the case: its outcome, and the calls the driver saw. */
+/* One run of the case, judged by the one judge of a case. */
 void ExpectRun(const FileCase &c, const RunResult &result, const std::vector<std::string> &asTrace,
                const std::vector<std::string> &asRecord)
 {
-    if (c.nSignal == 0)
-    {
-        EXPECT_EQ(result.nExitCode, c.nExitCode) << c.sWhere;
-    }
-    EXPECT_EQ(c.bTimesMasked ? MaskedTimes(result.sOut) : result.sOut, c.sOut) << c.sWhere;
-    std::string sErr;
-    for (const StderrLine &line : c.aErr)
-        sErr += line.bBox ? Box(line.sText) : line.sText + "\n";
-    EXPECT_EQ(result.sErr, sErr) << c.sWhere;
-    if (c.sDriver != "simulated")
-    {
-        EXPECT_TRUE(asTrace.empty()) << "the simulated board was called: " << asTrace.front();
-    }
-    /* Every trace line is a driver call: none of the program's output
-       found its way into the driver's files, whatever became of stdout. */
-    for (const std::string &sLine : asTrace)
-        EXPECT_EQ(sLine.rfind("Zorvan", 0), 0u) << c.sWhere << ": " << sLine;
-    if (c.bCheckCalls)
-    {
-        std::string sWhy = MatchCalls(c.sDriver == "simulated" ? asTrace : asRecord, c.asCalls);
-        EXPECT_TRUE(sWhy.empty()) << c.sWhere << ": " << sWhy;
-    }
+    for (const std::string &sProblem :
+         CaseProblems(c, {result, asTrace, asRecord}, BOXES_ON_STDERR))
+        ADD_FAILURE() << c.sWhere << ": " << sProblem;
 }
 
 #ifdef ZORVAN_CASES_TRACED

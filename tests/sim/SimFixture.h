@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "Harness.h"
 #include "SimStatus.h"
 #include "SimTesting.h"
 #include "Zorvan.h"
@@ -117,15 +118,8 @@ inline std::string WriteTempFile(const std::string &sDir, const char *szName, co
 class SimFiles : public Sim
 {
   protected:
-    std::string sDir;
-    void SetUp() override
-    {
-        Sim::SetUp();
-        std::string sTemplate =
-            (std::filesystem::temp_directory_path() / "zorvan-sim-XXXXXX").string();
-        ASSERT_NE(mkdtemp(&sTemplate[0]), nullptr);
-        sDir = sTemplate;
-    }
+    TempDir scratch;
+    const std::string sDir = scratch.Path();
     void TearDown() override
     {
         Sim::TearDown();

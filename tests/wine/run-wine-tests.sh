@@ -12,12 +12,13 @@
 # Shapes: win64 (x86_64), win32 (i686, __cdecl), win32-stdcall (i686,
 # __stdcall); all three by default, each built in build-dir/SHAPE, which
 # is configured afresh on every run. The cases are read by the project's
-# one reader of their format, ZorvanCaseList, built for Linux in
-# build-dir/cases, which hands over those that Windows runs. Prints one
-# line per case and check, per shape how many cases it judged, and, per
-# shape and at the end, the cases and the other checks passed and failed;
-# exits non-zero when a case or check fails or a build or Wine cannot
-# start.
+# one reader of their format and each run judged by its one judge, both
+# through ZorvanCaseList, built for Linux in build-dir/cases, which hands
+# over the cases that Windows runs: this script only runs the programs
+# and reports. Prints one line per case and check, per shape how many
+# cases it judged, and, per shape and at the end, the cases and the other
+# checks passed and failed; exits non-zero when a case or check fails or a
+# build or Wine cannot start.
 #
 # WINE64 and WINE32 name the Wine commands (default: wine64 or wine, and
 # wine); ZORVAN_WINE_JOBS the build's parallel jobs (default 5).
@@ -38,7 +39,8 @@ if [ "${1:-}" != --shape ]; then
     aShapes=("$@")
     [ "${#aShapes[@]}" != 0 ] || aShapes=(win64 win32 win32-stdcall)
     mkdir -p "$BUILD_ROOT" && BUILD_ROOT=$(cd "$BUILD_ROOT" && pwd)
-    # The cases, once for all shapes: one folder each (tests/common/CaseList.cpp).
+    # The cases, once for all shapes: one folder each, and their judge
+    # (tests/common/CaseList.cpp).
     szCasesBuild="$BUILD_ROOT/cases"
     mkdir -p "$szCasesBuild"
     if ! { cmake --fresh -S "$SRC_DIR" -B "$szCasesBuild" -DCMAKE_BUILD_TYPE=Release &&
@@ -157,14 +159,17 @@ cp "$SRC_DIR"/sim/samples/* "$WORK_DIR"/ 2>/dev/null
 # Linux tests read too (their format: tests/README.md). ZorvanCaseList has
 # written those that Windows runs (the simulated board or the stand-in for
 # the maker's library, standard output to a pipe, an exit code, not
-# "windows no"), one folder each, in BUILD_ROOT/case-list; a case of
-# several runs is run once here. A case of the stand-in runs a copy of the
-# program with the stand-in's ZORVAN.dll beside it, which keeps no trace:
-# it lists no calls.
-# Boxes are read from Wine's relay trace; exit codes: Wine hands the Unix
+# "windows no"), one folder each, in BUILD_ROOT/case-list: what to run,
+# and nothing of what to expect. A case of several runs is run once here.
+# A case of the stand-in runs a copy of the program with the stand-in's
+# ZORVAN.dll beside it, which keeps no trace: it lists no calls.
+# Each run is left in a folder, which ZorvanCaseList --judge judges by the
+# case, as the Linux case programs judge theirs (tests/common/CaseJudge.h):
+# the boxes from Wine's relay trace; exit codes: Wine hands the Unix
 # parent the low 8 bits of the Windows exit code, so status -7 reads 249
 # here as on Linux.
 CASE_LIST=$BUILD_ROOT/case-list
+CASE_JUDGE=$BUILD_ROOT/cases/bin/ZorvanCaseList
 nCasesPassed=0
 nCasesFailed=0
 nPassed=0
@@ -173,183 +178,55 @@ nFailed=0
 # run_case DIR: the case that DIR holds, run and judged.
 run_case()
 {
-    local szCase=$1
-    CASE_NAME=$(<"$szCase/name")
-    CASE_EXIT=$(<"$szCase/exit")
-    local szProgram
+    local szCase=$1 szName szProgram szExe
+    szName=$(<"$szCase/name")
     szProgram=$(<"$szCase/program")
-    CASE_EXE="$BUILD_DIR/bin/$szProgram.exe"
+    szExe="$BUILD_DIR/bin/$szProgram.exe"
     if [ "$(<"$szCase/driver")" = maker ]; then
         if [ -z "$MAKER_DIR" ]; then
-            echo "FAIL  $CASE_NAME"
+            echo "FAIL  $szName"
             echo "  no stand-in ZORVAN.dll to run it against"
             nCasesFailed=$((nCasesFailed + 1))
             return
         fi
-        CASE_EXE="$MAKER_PROGRAMS/$szProgram.exe"
+        szExe="$MAKER_PROGRAMS/$szProgram.exe"
     fi
-    mapfile -d '' -t CASE_ARGS <"$szCase/args"
-    mapfile -d '' -t CASE_ENV <"$szCase/env"
-    mapfile -d '' -t CASE_BOXES <"$szCase/boxes"
-    mapfile -d '' -t CASE_ERRS <"$szCase/errs"
-    CASE_CHECK_CALLS=0
-    CASE_CALLS=()
-    if [ -f "$szCase/calls" ]; then
-        CASE_CHECK_CALLS=1
-        mapfile -t CASE_CALLS <"$szCase/calls"
-    fi
-    CASE_TIMED=0
-    [ ! -f "$szCase/timed" ] || CASE_TIMED=1
-    run "$szCase/out" "${CASE_ARGS[@]}"
-    CASE_EXE=$EXE CASE_TIMED=0
-}
-
-# run EXPECTED_OUT ARGS...: runs the case's program (CASE_EXE) with the
-# case's variables and judges the run by the case; its measured figures
-# masked (CASE_TIMED=1) by the case reader's own rule.
-CASE_EXE=$EXE
-CASE_TIMED=0
-CASE_LIST_TOOL=$BUILD_ROOT/cases/bin/ZorvanCaseList
-run()
-{
-    local szExpectedOut=$1
-    shift
+    local aArgs aEnv
+    mapfile -d '' -t aArgs <"$szCase/args"
+    mapfile -d '' -t aEnv <"$szCase/env"
     local szDir="$WORK_DIR/run"
     rm -rf "$szDir" && mkdir -p "$szDir" && cp "$WORK_DIR"/*.svf "$WORK_DIR"/*.rpd "$szDir"/ 2>/dev/null
     (
         cd "$szDir" &&
-            env "${CASE_ENV[@]}" ZORVAN_SIM_TRACE=trace.txt WINEDEBUG=-all,+relay \
-                timeout 120 "$WINE" "$CASE_EXE" "$@" >stdout.bin 2>stderr.txt
+            env "${aEnv[@]}" ZORVAN_SIM_TRACE=trace.txt WINEDEBUG=-all,+relay \
+                timeout 120 "$WINE" "$szExe" "${aArgs[@]}" >stdout.bin 2>stderr.txt
     )
-    local nExit=$?
-    local aProblems=() szProblem szText
-    if [ "$CASE_TIMED" = 1 ]; then
-        "$CASE_LIST_TOOL" --mask-times "$szDir/stdout.bin" >"$szDir/stdout.masked" &&
-            mv "$szDir/stdout.masked" "$szDir/stdout.bin"
-    fi
-
-    [ "$nExit" = "$CASE_EXIT" ] || aProblems+=("exit code $nExit, expected $CASE_EXIT")
-
-    if ! cmp -s "$szExpectedOut" "$szDir/stdout.bin"; then
-        aProblems+=("standard output differs (sed -n l):
-$(diff <(sed -n l "$szExpectedOut") <(sed -n l "$szDir/stdout.bin") | sed 's/^/    /')")
-    fi
-
-    # The library writes its trace through a text-mode stream.
-    if [ "$CASE_CHECK_CALLS" = 1 ]; then
-        local aTrace=()
-        [ -f "$szDir/trace.txt" ] && mapfile -t aTrace < <(tr -d '\r' <"$szDir/trace.txt")
-        szProblem=$(calls_problem "${aTrace[@]}")
-        [ -z "$szProblem" ] || aProblems+=("$szProblem")
-    fi
-
-    szProblem=$(check_boxes "$szDir/stderr.txt")
-    [ -z "$szProblem" ] || aProblems+=("$szProblem")
-    # Standard error holds the relay trace too: an err line must be one of
-    # its lines.
-    for szText in "${CASE_ERRS[@]}"; do
-        tr -d '\r' <"$szDir/stderr.txt" | grep -qxF -- "$szText" ||
-            aProblems+=("standard error lacks the line: $szText")
-    done
-
+    echo "$?" >"$szDir/exit"
+    local aProblems
+    mapfile -t aProblems < <(case_problems "$SRC_DIR/tests/e2e/cases" "$szName" "$szDir")
     if [ "${#aProblems[@]}" = 0 ]; then
-        echo "PASS  $CASE_NAME"
+        echo "PASS  $szName"
         nCasesPassed=$((nCasesPassed + 1))
     else
-        echo "FAIL  $CASE_NAME"
+        echo "FAIL  $szName"
         printf '  %s\n' "${aProblems[@]}"
         nCasesFailed=$((nCasesFailed + 1))
     fi
 }
 
-# calls_problem TRACE_LINE...: where the trace parts from CASE_CALLS, or
-# nothing. An expected call is "Name arg=value...": the line's function
-# and, for each pair, the value after "(" or " " and before "," or ")" or
-# the line's end.
-calls_problem()
+# case_problems CASES_DIR NAME RUN_DIR: what differs between the run left
+# in RUN_DIR (exit, stdout.bin, stderr.txt, trace.txt) and the case NAME of
+# CASES_DIR, one problem a line, as the judge says; nothing when the run
+# ends as its case says.
+case_problems()
 {
-    local aTrace=("$@") i szPair
-    local -a aExpected
-    for i in "${!CASE_CALLS[@]}"; do
-        read -r -a aExpected <<<"${CASE_CALLS[$i]}"
-        if [ "$i" -ge "${#aTrace[@]}" ]; then
-            echo "call $i: expected ${CASE_CALLS[$i]}, but the trace ends"
-            return
-        fi
-        if [[ ${aTrace[$i]} != "${aExpected[0]}("* ]]; then
-            echo "call $i: expected ${CASE_CALLS[$i]}, got ${aTrace[$i]}"
-            return
-        fi
-        for szPair in "${aExpected[@]:1}"; do
-            if [[ ${aTrace[$i]} != *[\(\ ]"$szPair"[,\)]* && ${aTrace[$i]} != *[\(\ ]"$szPair" ]]; then
-                echo "call $i: expected $szPair in ${aTrace[$i]}"
-                return
-            fi
-        done
-    done
-    [ "${#aTrace[@]}" -le "${#CASE_CALLS[@]}" ] ||
-        echo "unexpected further call ${#CASE_CALLS[@]}: ${aTrace[${#CASE_CALLS[@]}]}"
-}
-
-# A text as Wine's relay trace prints it.
-wine_escaped()
-{
-    local LC_ALL=C
-    local szText=$1 szOut="" c szHex i
-    for ((i = 0; i < ${#szText}; i++)); do
-        c=${szText:i:1}
-        case $c in
-        $'\n') szOut+='\n' ;;
-        $'\r') szOut+='\r' ;;
-        $'\t') szOut+='\t' ;;
-        '"') szOut+='\"' ;;
-        '\') szOut+='\\' ;;
-        *)
-            if [[ $c == [[:print:]] ]]; then
-                szOut+=$c
-            else
-                printf -v szHex '\\x%02x' "'$c"
-                szOut+=$szHex
-            fi
-            ;;
-        esac
-    done
-    printf '%s' "$szOut"
-}
-
-# Reads the boxes and beeps from Wine's relay lines
-#   Call user32.MessageBeep(00000000) ret=...
-#   Call user32.MessageBoxA(00000000,<ptr> "text"...,<ptr> "title",00000000) ret=...
-# and prints what does not match the case, or nothing. The trace cuts a
-# long text short ("..." after it): the case's text must begin with what
-# it shows.
-check_boxes()
-{
-    local szStderr=$1
-    local nBeeps
-    nBeeps=$(grep -c 'Call user32\.MessageBeep(00000000)' "$szStderr")
-    local aBoxes=()
-    mapfile -t aBoxes < <(grep -o 'Call user32\.MessageBoxA(.*' "$szStderr")
-    if [ "${#aBoxes[@]}" != "${#CASE_BOXES[@]}" ] || [ "$nBeeps" != "${#CASE_BOXES[@]}" ]; then
-        echo "${#aBoxes[@]} boxes after $nBeeps beeps of type MB_OK, expected ${#CASE_BOXES[@]} of each"
-        printf '    %s\n' "${aBoxes[@]}"
-        return
-    fi
-    local i szShown szExpected
-    local szBox='^Call user32\.MessageBoxA\(00000000,[0-9a-f]+ "(.*)"(\.\.\.)?,[0-9a-f]+ "Zorvan example program",00000000\) '
-    for i in "${!aBoxes[@]}"; do
-        if ! [[ ${aBoxes[$i]} =~ $szBox ]]; then
-            echo "box $((i + 1)) is not owner-less, MB_OK and titled \"Zorvan example program\": ${aBoxes[$i]}"
-            continue
-        fi
-        szShown=${BASH_REMATCH[1]}
-        szExpected=$(wine_escaped "${CASE_BOXES[$i]}")
-        if [ -n "${BASH_REMATCH[2]}" ]; then
-            szExpected=${szExpected:0:${#szShown}}
-        fi
-        [ "$szShown" = "$szExpected" ] ||
-            echo "box $((i + 1)) text differs: expected \"$szExpected\", shown \"$szShown\""
-    done
+    local szProblems
+    szProblems=$("$CASE_JUDGE" --judge "$@" 2>&1)
+    case $? in
+    0) ;;
+    1) echo "$szProblems" ;;
+    *) echo "not judged: $szProblems" ;;
+    esac
 }
 
 # Objdump of the 64-bit tools reads both kinds of file; the 32-bit one
@@ -958,10 +835,14 @@ check_convention_pairs()
         verdict "$szName: the $szDll simulated ZORVAN.dll builds" "$(tail -n 20 "$szOtherDir/build.log")"
         return
     fi
-    local szOp szDir nExit aProblems szProblem
+    # The case of every operation, in the case format.
+    local szCases="$WORK_DIR/pair-case"
+    mkdir -p "$szCases" && cp "$SRC_DIR/tests/e2e/cases/usage.txt" "$szCases/"
+    printf '%s\n' "test OtherConvention" "exit 8" \
+        "box ZORVAN.dll has $szDll functions, but this program was built for $szOwn ones: use the program of the 32-bit $szDll zip, ZorvanExampleC-$szVersion-$szZip.zip." \
+        "call ZorvanInitialize nSlot=7 nStatus=0" "end" >"$szCases/pair.test"
+    local szOp szDir aProblems
     local -a aArgs
-    CASE_BOXES=("ZORVAN.dll has $szDll functions, but this program was built for $szOwn ones: use the program of the 32-bit $szDll zip, ZorvanExampleC-$szVersion-$szZip.zip.")
-    CASE_CALLS=("ZorvanInitialize nSlot=7 nStatus=0")
     # Every operation of the program, and the rate tool's sweep.
     for szOp in "READ_REG 0x3F4" "READ_MEM 0" "WRITE_REG 0x3F4" "WRITE_MEM 0" SUM INTERRUPT \
         "DMA_READ 4096" "DMA_WRITE 4096" "LOAD_VOLATILE ZORVANExample-Tutorial.svf" "IOBANKBYPASS 5" \
@@ -972,18 +853,9 @@ check_convention_pairs()
         szDir="$WORK_DIR/pair"
         rm -rf "$szDir" && mkdir -p "$szDir" &&
             cp "$BUILD_DIR/bin/$szProgram.exe" "$szOtherDir/bin/ZORVAN.dll" "$WORK_DIR"/*.svf "$szDir"/
-        aProblems=()
         ZORVAN_SIM_TRACE=trace.txt WINEDEBUG=-all,+relay run_exe "$szDir" "./$szProgram.exe" 7 "${aArgs[@]}"
-        nExit=$?
-        [ "$nExit" = 8 ] || aProblems+=("exit code $nExit, expected 8")
-        [ ! -s "$szDir/stdout.bin" ] ||
-            aProblems+=("standard output: $(head -c 400 "$szDir/stdout.bin" | sed -n l)")
-        szProblem=$(check_boxes "$szDir/stderr.txt")
-        [ -z "$szProblem" ] || aProblems+=("$szProblem")
-        local aTrace=()
-        [ -f "$szDir/trace.txt" ] && mapfile -t aTrace < <(tr -d '\r' <"$szDir/trace.txt")
-        szProblem=$(calls_problem "${aTrace[@]}")
-        [ -z "$szProblem" ] || aProblems+=("$szProblem")
+        echo "$?" >"$szDir/exit"
+        mapfile -t aProblems < <(case_problems "$szCases" pair_OtherConvention "$szDir")
         verdict "$szName: $szProgram 7 $szOp shows the box about the calling convention and ends with 8" \
             "${aProblems[@]}"
     done
