@@ -14,6 +14,7 @@
 #include "Messages.h"
 #include "Numbers.h"
 #include "Rate.h"
+#include "platform/Platform.h"
 #include "platform/RatePlatform.h"
 
 // clang-format off
@@ -126,9 +127,11 @@ static void ReadSize(OPTION nOption, const char *szValue, uint32_t *pdwSize)
 static void ReadCount(OPTION nOption, const char *szValue, uint32_t nLowest, uint32_t nHighest,
                       uint32_t *pnValue)
 {
-    NUMBER_RESULT result = ParseCount(szValue, nLowest, nHighest, pnValue);
+    int64_t nValue = 0;
+    NUMBER_RESULT result = ParseInteger(szValue, nLowest, nHighest, &nValue);
     if (result != NUMBER_OK)
         RefuseValue(nOption, szValue, NumberProblem(result));
+    *pnValue = (uint32_t)nValue;
 }
 
 /* A file name goes into gnuplot's script inside single quotes, where only
@@ -229,7 +232,8 @@ void ReadRateOptions(int argc, char *argv[], RATE_OPTIONS *pOptions)
     for (int n = 1; n < argc; ++n)
     {
         const char *szArgument = argv[n];
-        if (IsHelpArgument(szArgument))
+        if (strcmp(szArgument, "--help") == 0 || strcmp(szArgument, "-h") == 0 ||
+            IsSystemHelpWord(szArgument))
             ShowHelp(g_szRateUsage);
         if (strcmp(szArgument, "--version") == 0)
             ShowVersion();

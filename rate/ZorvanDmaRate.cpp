@@ -49,10 +49,10 @@ int main(int argc, char *argv[])
 
     short nHandle = 0;
     short nStatus = 0;
-    OpenBoard(options.nSlot, &nHandle, &nStatus);
+    OpenBoard(options.nSlot, &nHandle, &nStatus, DisplayMsg);
     CheckStatus(nStatus);
     char szSummary[SUMMARY_SIZE + DRIVER_ROOM];
-    PrintBoardSummary(nHandle, szSummary, &nStatus);
+    PrintBoardSummary(nHandle, szSummary, SUMMARY_SIZE, &nStatus);
     short nBoardType = 0;
     RequireDmaBoard(g_szProgramName, nHandle, &nBoardType, &nStatus);
 

@@ -18,19 +18,22 @@ set(ZORVAN_SIM_INCLUDE
   ${CMAKE_CURRENT_LIST_DIR}/chassis
   ${CMAKE_CURRENT_LIST_DIR}/host
   ${CMAKE_CURRENT_LIST_DIR}/testing
+  ${CMAKE_CURRENT_LIST_DIR}/exports
   ${CMAKE_CURRENT_LIST_DIR}/status)
 set(ZORVAN_SIM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/model/Board.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/model/Chassis.cpp
   ${CMAKE_CURRENT_LIST_DIR}/model/Design.cpp
   ${CMAKE_CURRENT_LIST_DIR}/model/Events.cpp
   ${CMAKE_CURRENT_LIST_DIR}/model/Load.cpp
   ${CMAKE_CURRENT_LIST_DIR}/exports/Exports.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/exports/TestHooks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/chassis/ChassisState.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/host/ConfigurationFile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/host/Settings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/host/Trace.cpp
   ${CMAKE_CURRENT_LIST_DIR}/host/Warnings.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/testing/TestControls.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/testing/TestHooks.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/testing/TestControls.cpp)
 include(${CMAKE_CURRENT_LIST_DIR}/status/Sources.cmake)
 list(APPEND ZORVAN_SIM_SOURCES ${ZORVAN_SIM_STATUS_SOURCES})
 if(WIN32)

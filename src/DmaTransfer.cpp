@@ -17,6 +17,7 @@
 #include <string.h>
 
 #include "Messages.h"
+#include "Operations.h"
 #include "Zorvan.h"
 #include "platform/Platform.h"
 
@@ -26,6 +27,11 @@ static const int REG_BYTE_COUNT = 0x3F8;
 static const int SPACE_MEMORY = 2;
 static const int DMA_BOARD_TO_BUFFER = 0;
 static const int DMA_BUFFER_TO_BOARD = 1;
+/* Register 0x3F4's modes. */
+static const uint32_t MODE_IDLE = 0;
+static const uint32_t MODE_DMA_FROM_HOST = 1;
+static const uint32_t MODE_DMA_TO_HOST = 2;
+static const uint32_t MODE_PROGRAMMED_ACCESS = 4;
 static const int WORD_BYTES = 4;
 
 /* Every call of the sequences goes through here: a failure ends the run. */
@@ -46,13 +52,13 @@ void RequireDmaBoard(const char *szWhat, short nHandle, short *pnBoardType, shor
 {
     ZorvanGetBoardType(nHandle, pnBoardType, pnStatus);
     CheckStatus(*pnStatus);
-    if (*pnBoardType == 3 || *pnBoardType == 4)
+    if (*pnBoardType == BOARD_QT720 || *pnBoardType == BOARD_QT720E)
         return;
 
     char szText[128];
     snprintf(szText, sizeof szText,
-             "%s is not supported by this board (board type %d); it needs board type 3 or 4.",
-             szWhat, (int)*pnBoardType);
+             "%s is not supported by this board (board type %d); it needs board type %d or %d.",
+             szWhat, (int)*pnBoardType, BOARD_QT720, BOARD_QT720E);
     DisplayMsg(szText);
     EndProcess(EXIT_NOT_SUPPORTED);
 }
@@ -141,23 +147,23 @@ static std::chrono::nanoseconds BoardToHost(short nHandle, uint32_t dwSize, uint
                                             short *pnStatus)
 {
     uint32_t dwWords = dwSize >> 2;
-    SetMode(nHandle, pdwData, 4, pnStatus);
+    SetMode(nHandle, pdwData, MODE_PROGRAMMED_ACCESS, pnStatus);
     FillPattern(dwWords, padwDataWr);
     ZorvanWrite(nHandle, SPACE_MEMORY, 0, padwDataWr, WORD_BYTES, (int)dwWords, pnStatus);
     CheckStatus(*pnStatus);
     ZorvanRead(nHandle, SPACE_MEMORY, 0, padwDataRd, WORD_BYTES, (int)dwWords, pnStatus);
     CheckStatus(*pnStatus);
-    SetMode(nHandle, pdwData, 0, pnStatus);
+    SetMode(nHandle, pdwData, MODE_IDLE, pnStatus);
 
     *pdwData = 0;
     WriteRegisterChecked(nHandle, REG_START_ADDRESS, pdwData, pnStatus);
-    SetMode(nHandle, pdwData, 1, pnStatus);
+    SetMode(nHandle, pdwData, MODE_DMA_FROM_HOST, pnStatus);
     WriteRegisterChecked(nHandle, REG_BYTE_COUNT, &dwSize, pnStatus);
-    SetMode(nHandle, pdwData, 2, pnStatus);
+    SetMode(nHandle, pdwData, MODE_DMA_TO_HOST, pnStatus);
     FillComplement(dwWords, padwDataRd);
     std::chrono::nanoseconds elapsed =
         TransferTimed(nHandle, DMA_BOARD_TO_BUFFER, padwDataRd, dwWords, pnStatus);
-    SetMode(nHandle, pdwData, 0, pnStatus);
+    SetMode(nHandle, pdwData, MODE_IDLE, pnStatus);
     return elapsed;
 }
 
@@ -171,15 +177,15 @@ static std::chrono::nanoseconds HostToBoard(short nHandle, uint32_t dwSize, uint
 
     *pdwData = 0;
     WriteRegisterChecked(nHandle, REG_START_ADDRESS, pdwData, pnStatus);
-    SetMode(nHandle, pdwData, 1, pnStatus);
+    SetMode(nHandle, pdwData, MODE_DMA_FROM_HOST, pnStatus);
     WriteRegisterChecked(nHandle, REG_BYTE_COUNT, &dwSize, pnStatus);
     std::chrono::nanoseconds elapsed =
         TransferTimed(nHandle, DMA_BUFFER_TO_BOARD, padwDataWr, dwWords, pnStatus);
-    SetMode(nHandle, pdwData, 4, pnStatus);
+    SetMode(nHandle, pdwData, MODE_PROGRAMMED_ACCESS, pnStatus);
     FillComplement(dwWords, padwDataRd);
     ZorvanRead(nHandle, SPACE_MEMORY, 0, padwDataRd, WORD_BYTES, (int)dwWords, pnStatus);
     CheckStatus(*pnStatus);
-    SetMode(nHandle, pdwData, 0, pnStatus);
+    SetMode(nHandle, pdwData, MODE_IDLE, pnStatus);
     return elapsed;
 }
 

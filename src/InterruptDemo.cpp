@@ -144,7 +144,7 @@ static void ReportShortfall(int32_t nCount, int32_t nTarget, const FIRST_FAILURE
     else
     {
         char szDriverText[DRIVER_TEXT_SHOWN_SIZE];
-        GetDriverText(failure.nStatus, szDriverText);
+        GetDriverText(failure.nStatus, szDriverText, sizeof szDriverText);
         snprintf(szText, sizeof szText,
                  "INTERRUPT counted %d of %d events: %s gave status %d (%s).", (int)nCount,
                  (int)nTarget, failure.szCall, (int)failure.nStatus, szDriverText);
@@ -160,7 +160,7 @@ int DemonstrateInterrupts(short nHandle, short *pnBoardType, short *pnStatus)
     /* From here to the disabling call nothing may end the process: no
        status is checked while the callback can run. */
     FIRST_FAILURE failure = {NULL, 0};
-    bool bPulsed = *pnBoardType == 3 || *pnBoardType == 4;
+    bool bPulsed = *pnBoardType == BOARD_QT720 || *pnBoardType == BOARD_QT720E;
     ZorvanSetEvent(nHandle, EVENT_INTERRUPT, 1, InterruptCallback, 111, pnStatus);
     Remember(&failure, "ZorvanSetEvent", *pnStatus);
     if (bPulsed)

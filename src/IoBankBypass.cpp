@@ -15,13 +15,13 @@ int RouteIoBanks(short nHandle, uint8_t nBypass, short *pnBoardType, short *pnSt
        closing line. */
     ZorvanGetBoardType(nHandle, pnBoardType, pnStatus);
     CheckStatus(*pnStatus);
-    if (*pnBoardType != 1 && *pnBoardType != 2)
+    if (*pnBoardType != BOARD_QT410 && *pnBoardType != BOARD_QT410E)
     {
         char szText[128];
         snprintf(szText, sizeof szText,
                  "IOBANKBYPASS is not supported by this board (board type %d); it needs "
-                 "board type 1 or 2.",
-                 (int)*pnBoardType);
+                 "board type %d or %d.",
+                 (int)*pnBoardType, BOARD_QT410, BOARD_QT410E);
         DisplayMsg(szText);
         EndProcess(EXIT_NOT_SUPPORTED);
     }

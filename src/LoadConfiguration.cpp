@@ -26,7 +26,7 @@ static const unsigned int STALL_LIMIT_MS = 60000;
     if (nStatus != 0)
     {
         char szDriverText[DRIVER_TEXT_SHOWN_SIZE];
-        GetDriverText(nStatus, szDriverText);
+        GetDriverText(nStatus, szDriverText, sizeof szDriverText);
         snprintf(szText + nAt, sizeof szText - (size_t)nAt,
                  "; the last progress query gave status %d (%s).", (int)nStatus, szDriverText);
     }

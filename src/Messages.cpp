@@ -85,7 +85,7 @@ static void WriteNoDriverText(short nStatus, char *szText, int nSize)
              (int)nStatus);
 }
 
-void GetDriverText(short nStatus, char *szShown)
+void GetDriverText(short nStatus, char *szShown, size_t nShownSize)
 {
     /* The driver is told the text's size and has room past it. Its query
        may fail or leave the buffer unwritten: the buffer starts with a
@@ -103,8 +103,8 @@ void GetDriverText(short nStatus, char *szShown)
     szText[DRIVER_TEXT_SIZE - 1] = '\0';
     /* Shown escaped, its white space at the end dropped; an empty or blank
        text would leave a box that says nothing. */
-    if (EscapeText(szText, strlen(szText), BOX_ESCAPE_FLAGS, szShown, DRIVER_TEXT_SHOWN_SIZE) == 0)
-        WriteNoDriverText(nStatus, szShown, DRIVER_TEXT_SHOWN_SIZE);
+    if (EscapeText(szText, strlen(szText), BOX_ESCAPE_FLAGS, szShown, nShownSize) == 0)
+        WriteNoDriverText(nStatus, szShown, nShownSize);
 }
 
 void CheckStatus(short nStatus)
@@ -113,7 +113,7 @@ void CheckStatus(short nStatus)
         return;
 
     char szError[DRIVER_TEXT_SHOWN_SIZE];
-    GetDriverText(nStatus, szError);
+    GetDriverText(nStatus, szError, sizeof szError);
     DisplayMsg(szError);
     DisplayMsg(g_szAborting);
     EndProcess(ExitCodeFromStatus(nStatus));

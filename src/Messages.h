@@ -5,31 +5,17 @@
 #ifndef ZORVAN_MESSAGES_H
 #define ZORVAN_MESSAGES_H
 
+#include <stddef.h>
+
+/* The program's exit codes and the end of the process. */
+#include "platform/Platform.h"
+
 /* Title of every message box. */
 extern const char g_szTitle[];
-/* The program that runs, as its lines on standard error name it:
-   "ZorvanExampleC", "ZorvanDmaRate". Each program's main unit defines
-   it. */
-extern const char g_szProgramName[];
 /* Second box of every run that gives up. */
 extern const char g_szAborting[];
 /* The usage text, 23 lines. */
 extern const char g_szUsage[];
-
-/* The program's own exit codes; any other non-zero exit code is a driver
-   status (see ExitCodeFromStatus). */
-enum
-{
-    EXIT_USAGE = 1,           /* the usage text: a bad command line */
-    EXIT_COMPARE_FAILED = 2,  /* a DMA test found a differing word */
-    EXIT_NOT_SUPPORTED = 3,   /* the board's type does not offer the operation */
-    EXIT_LOAD_INCOMPLETE = 4, /* a configuration load never reached 100 percent */
-    EXIT_NO_MEMORY = 5,       /* the DMA test buffers could not be allocated */
-    EXIT_EVENTS_MISSING = 6,  /* INTERRUPT counted fewer events than it set out to */
-    EXIT_OUTPUT_LOST = 7,     /* standard output could not be written */
-    EXIT_CALL_CONVENTION = 8, /* 32-bit Windows: ZORVAN.dll has the other calling convention */
-    EXIT_NO_DRIVER = 127      /* Windows: no ZORVAN.dll (on Linux the loader ends with 127) */
-};
 
 /* A beep and a modal box with szText; returns once the box is dismissed. */
 void DisplayMsg(const char *szText);
@@ -57,18 +43,15 @@ const int DRIVER_ROOM = 4096;
 const int DRIVER_TEXT_SHOWN_SIZE = 4 * DRIVER_TEXT_SIZE;
 
 /* The driver's text for the non-zero nStatus, as a box shows it, in
-   szShown (DRIVER_TEXT_SHOWN_SIZE bytes), always a terminated text that
-   says something. The query's own status is not nStatus. */
-void GetDriverText(short nStatus, char *szShown);
+   szShown (nShownSize bytes, DRIVER_TEXT_SHOWN_SIZE for the whole text),
+   always a terminated text that says something. The query's own status
+   is not nStatus. */
+void GetDriverText(short nStatus, char *szShown, size_t nShownSize);
 
 /* Returns when nStatus is 0. Otherwise shows the driver's text for it and
    "Aborting the program...", and ends the process with the status as exit
    code. */
 void CheckStatus(short nStatus);
-
-/* Ends the process with nExitCode. The only way the program ends other
-   than returning from main. */
-[[noreturn]] void EndProcess(int nExitCode);
 
 /* Flushes standard output; the reason of the first flush that fails is
    kept for FinishOutput. Every line printed during a run is flushed with

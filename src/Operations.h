@@ -16,6 +16,18 @@
 
 #include "Zorvan.h"
 
+/* The board types that ZorvanGetBoardType reports and the operations
+   choose by: the QT410 family routes its I/O banks and raises its events
+   by itself, the QT720 family has the DMA design and the pulse register.
+   Any other code is a board that none of that is known of. */
+enum BOARD_TYPE
+{
+    BOARD_QT410 = 1,
+    BOARD_QT410E = 2,
+    BOARD_QT720 = 3,
+    BOARD_QT720E = 4
+};
+
 /* Events counted by the interrupt demonstration, by the driver's callback
    and the main thread alike, in one word with what the callback needs to
    stop in time:
@@ -63,10 +75,11 @@ int DmaReadTest(short nHandle, uint32_t dwSize, short *pnBoardType, uint32_t *pd
 int DmaWriteTest(short nHandle, uint32_t dwSize, short *pnBoardType, uint32_t *pdwData,
                  uint32_t **ppadwDataWr, uint32_t **ppadwDataRd, short *pnStatus);
 
-/* SUM: BoardSummary.cpp. The driver is told that the summary holds 512
-   characters with its NUL; szSummary holds SUMMARY_SIZE + DRIVER_ROOM
-   (Messages.h), room for a driver that writes past that size. */
+/* SUM: BoardSummary.cpp. The driver is told that the summary holds
+   nSize characters with its NUL (SUMMARY_SIZE); szSummary holds
+   nSize + DRIVER_ROOM (Messages.h), room for a driver that writes past
+   that size. */
 const int SUMMARY_SIZE = 512;
-int PrintBoardSummary(short nHandle, char *szSummary, short *pnStatus);
+int PrintBoardSummary(short nHandle, char *szSummary, int nSize, short *pnStatus);
 
 #endif /* ZORVAN_OPERATIONS_H */

@@ -152,11 +152,8 @@ static const int QUOTED_SIZE = 96;
 /* What a user types to ask for the usage text. */
 static bool IsHelpRequest(const char *szArgument)
 {
-#if defined(_WIN32)
-    if (strcmp(szArgument, "/?") == 0)
-        return true;
-#endif
-    return strcmp(szArgument, "--help") == 0 || strcmp(szArgument, "-h") == 0;
+    return strcmp(szArgument, "--help") == 0 || strcmp(szArgument, "-h") == 0 ||
+           IsSystemHelpWord(szArgument);
 }
 
 int main(int argc, char *argv[])
@@ -217,7 +214,7 @@ int main(int argc, char *argv[])
        left here may name another board. */
     short nHandle = 0;
     short nStatus = 0;
-    OpenBoard(nSlot, &nHandle, &nStatus);
+    OpenBoard(nSlot, &nHandle, &nStatus, DisplayMsg);
     CheckStatus(nStatus);
 
     if (pKeyword == NULL)
@@ -269,7 +266,7 @@ int main(int argc, char *argv[])
             DmaWriteTest(nHandle, dwSize, &nBoardType, &dwData, &padwDataWr, &padwDataRd, &nStatus);
         break;
     case OP_SUM:
-        nResult = PrintBoardSummary(nHandle, szSummary, &nStatus);
+        nResult = PrintBoardSummary(nHandle, szSummary, SUMMARY_SIZE, &nStatus);
         break;
     }
 

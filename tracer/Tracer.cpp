@@ -27,6 +27,7 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <type_traits>
 
 #include "Escape.h"
 #include "TracerPlatform.h"
@@ -313,7 +314,7 @@ int AnswerErrorString(Tracer *pt, int nError, char *szError, int nSize, short *p
 /* C linkage comes from the declarations in Zorvan.h. */
 ZORVAN_API int ZORVAN_CALL ZorvanInitialize(int nSlot, short *pnHandle, short *pnStatus)
 {
-    typedef int(ZORVAN_CALL * Fn)(int, short *, short *);
+    typedef decltype(&ZorvanInitialize) Fn;
     return Pass<Fn>(
         FN_INITIALIZE, pnStatus,
         [&](TraceLine &line) { TraceInitializeArgs(line, nSlot, pnHandle); },
@@ -324,7 +325,7 @@ ZORVAN_API int ZORVAN_CALL ZorvanInitialize(int nSlot, short *pnHandle, short *p
 ZORVAN_API int ZORVAN_CALL ZorvanLoad(int nHandle, int nTarget, const char *szFileName, int nMode,
                                       short *pnStatus)
 {
-    typedef int(ZORVAN_CALL * Fn)(int, int, const char *, int, short *);
+    typedef decltype(&ZorvanLoad) Fn;
     return Pass<Fn>(
         FN_LOAD, pnStatus,
         [&](TraceLine &line) { TraceLoadArgs(line, nHandle, nTarget, szFileName, nMode); },
@@ -333,7 +334,7 @@ ZORVAN_API int ZORVAN_CALL ZorvanLoad(int nHandle, int nTarget, const char *szFi
 
 ZORVAN_API int ZORVAN_CALL ZorvanLoadStatus(int nHandle, short *pnPercent, short *pnStatus)
 {
-    typedef int(ZORVAN_CALL * Fn)(int, short *, short *);
+    typedef decltype(&ZorvanLoadStatus) Fn;
     return Pass<Fn>(
         FN_LOAD_STATUS, pnStatus,
         [&](TraceLine &line) { TraceLoadStatusArgs(line, nHandle, pnPercent); },
@@ -341,7 +342,9 @@ ZORVAN_API int ZORVAN_CALL ZorvanLoadStatus(int nHandle, short *pnPercent, short
         [&](TraceLine &line) { TraceOutShort(line, "*pnPercent", pnPercent); });
 }
 
-typedef int(ZORVAN_CALL *ReadWordFn)(int, int, uint32_t *, int, short *);
+typedef decltype(&ZorvanReadRegister) ReadWordFn;
+static_assert(std::is_same<decltype(&ZorvanReadMemory), ReadWordFn>::value,
+              "the two word reads pass on through one function");
 static int ReadWord(FUNCTION nFunction, int nHandle, int nOffset, uint32_t *pdwData, int nSize,
                     short *pnStatus)
 {
@@ -364,7 +367,9 @@ ZORVAN_API int ZORVAN_CALL ZorvanReadMemory(int nHandle, int nOffset, uint32_t *
     return ReadWord(FN_READ_MEMORY, nHandle, nOffset, pdwData, nSize, pnStatus);
 }
 
-typedef int(ZORVAN_CALL *WriteWordFn)(int, int, const uint32_t *, int, short *);
+typedef decltype(&ZorvanWriteRegister) WriteWordFn;
+static_assert(std::is_same<decltype(&ZorvanWriteMemory), WriteWordFn>::value,
+              "the two word writes pass on through one function");
 static int WriteWord(FUNCTION nFunction, int nHandle, int nOffset, const uint32_t *pdwData,
                      int nSize, short *pnStatus)
 {
@@ -390,7 +395,7 @@ ZORVAN_API int ZORVAN_CALL ZorvanWrite(int nHandle, int nSpace, int nOffset,
                                        const uint32_t *padwData, int nWidth, int nCount,
                                        short *pnStatus)
 {
-    typedef int(ZORVAN_CALL * Fn)(int, int, int, const uint32_t *, int, int, short *);
+    typedef decltype(&ZorvanWrite) Fn;
     return Pass<Fn>(
         FN_WRITE, pnStatus,
         [&](TraceLine &line)
@@ -402,7 +407,7 @@ ZORVAN_API int ZORVAN_CALL ZorvanWrite(int nHandle, int nSpace, int nOffset,
 ZORVAN_API int ZORVAN_CALL ZorvanRead(int nHandle, int nSpace, int nOffset, uint32_t *padwData,
                                       int nWidth, int nCount, short *pnStatus)
 {
-    typedef int(ZORVAN_CALL * Fn)(int, int, int, uint32_t *, int, int, short *);
+    typedef decltype(&ZorvanRead) Fn;
     return Pass<Fn>(
         FN_READ, pnStatus,
         [&](TraceLine &line)
@@ -415,7 +420,7 @@ ZORVAN_API int ZORVAN_CALL ZorvanDmaTransfer(int nHandle, int nDirection, uint32
                                              int nWidth, int nCount, int nReserved1, int nReserved2,
                                              short *pnStatus)
 {
-    typedef int(ZORVAN_CALL * Fn)(int, int, uint32_t *, int, int, int, int, short *);
+    typedef decltype(&ZorvanDmaTransfer) Fn;
     return Pass<Fn>(
         FN_DMA_TRANSFER, pnStatus,
         [&](TraceLine &line) {
@@ -431,7 +436,7 @@ ZORVAN_API int ZORVAN_CALL ZorvanDmaTransfer(int nHandle, int nDirection, uint32
 
 ZORVAN_API int ZORVAN_CALL ZorvanGetBoardType(int nHandle, short *pnBoardType, short *pnStatus)
 {
-    typedef int(ZORVAN_CALL * Fn)(int, short *, short *);
+    typedef decltype(&ZorvanGetBoardType) Fn;
     return Pass<Fn>(
         FN_GET_BOARD_TYPE, pnStatus,
         [&](TraceLine &line) { TraceBoardTypeArgs(line, nHandle, pnBoardType); },
@@ -442,7 +447,7 @@ ZORVAN_API int ZORVAN_CALL ZorvanGetBoardType(int nHandle, short *pnBoardType, s
 ZORVAN_API int ZORVAN_CALL ZorvanGetBoardSummary(int nHandle, char *szSummary, int nSize,
                                                  short *pnStatus)
 {
-    typedef int(ZORVAN_CALL * Fn)(int, char *, int, short *);
+    typedef decltype(&ZorvanGetBoardSummary) Fn;
     return Pass<Fn>(
         FN_GET_BOARD_SUMMARY, pnStatus,
         [&](TraceLine &line) { TraceSummaryArgs(line, nHandle, szSummary, nSize); },
@@ -456,7 +461,7 @@ ZORVAN_API int ZORVAN_CALL ZorvanGetBoardSummary(int nHandle, char *szSummary, i
 ZORVAN_API int ZORVAN_CALL ZorvanGetErrorString(int nError, char *szError, int nSize,
                                                 short *pnStatus)
 {
-    typedef int(ZORVAN_CALL * Fn)(int, char *, int, short *);
+    typedef decltype(&ZorvanGetErrorString) Fn;
     Tracer *pt = Get();
     bool bOwn =
         !pt || !pt->apfn[FN_GET_ERROR_STRING] || (nError == TRACER_STATUS && pt->nLastMissing >= 0);
@@ -476,7 +481,7 @@ ZORVAN_API int ZORVAN_CALL ZorvanSetEvent(int nHandle, int nEvent, int nEnable,
                                           ZORVAN_EVENT_CALLBACK pfnCallback, int nParam,
                                           short *pnStatus)
 {
-    typedef int(ZORVAN_CALL * Fn)(int, int, int, ZORVAN_EVENT_CALLBACK, int, short *);
+    typedef decltype(&ZorvanSetEvent) Fn;
     return Pass<Fn>(
         FN_SET_EVENT, pnStatus,
         [&](TraceLine &line)
@@ -495,7 +500,7 @@ ZORVAN_API int ZORVAN_CALL ZorvanSetEvent(int nHandle, int nEvent, int nEnable,
 
 ZORVAN_API int ZORVAN_CALL ZorvanWaitOnEvent(int nHandle, int nEvent, int nTimeout, short *pnStatus)
 {
-    typedef int(ZORVAN_CALL * Fn)(int, int, int, short *);
+    typedef decltype(&ZorvanWaitOnEvent) Fn;
     return Pass<Fn>(
         FN_WAIT_ON_EVENT, pnStatus,
         [&](TraceLine &line) { TraceWaitArgs(line, nHandle, nEvent, nTimeout); },
@@ -504,7 +509,7 @@ ZORVAN_API int ZORVAN_CALL ZorvanWaitOnEvent(int nHandle, int nEvent, int nTimeo
 
 ZORVAN_API int ZORVAN_CALL ZorvanDiscardEvents(int nHandle, int nEvent, short *pnStatus)
 {
-    typedef int(ZORVAN_CALL * Fn)(int, int, short *);
+    typedef decltype(&ZorvanDiscardEvents) Fn;
     return Pass<Fn>(
         FN_DISCARD_EVENTS, pnStatus,
         [&](TraceLine &line) { TraceDiscardArgs(line, nHandle, nEvent); },
@@ -513,7 +518,7 @@ ZORVAN_API int ZORVAN_CALL ZorvanDiscardEvents(int nHandle, int nEvent, short *p
 
 ZORVAN_API int ZORVAN_CALL ZorvanSetExpansionBoardBypass(int nHandle, int nValue, short *pnStatus)
 {
-    typedef int(ZORVAN_CALL * Fn)(int, int, short *);
+    typedef decltype(&ZorvanSetExpansionBoardBypass) Fn;
     return Pass<Fn>(
         FN_SET_BYPASS, pnStatus, [&](TraceLine &line) { TraceBypassArgs(line, nHandle, nValue); },
         [&](Fn pfn) { return pfn(nHandle, nValue, pnStatus); }, NoOuts);

@@ -10,10 +10,10 @@
 namespace
 {
 
-/* Larger than any value that a parameter here can take: a longer run of
+/* Larger than any value that a number here can take: a longer run of
    digits stays at this value instead of overflowing, and is refused as
    out of range. */
-const uint64_t SATURATED = (uint64_t)1 << 40;
+const uint64_t SATURATED = (uint64_t)INT64_MAX;
 
 int DigitValue(char c)
 {
@@ -46,9 +46,9 @@ bool ReadDigits(const char **ppc, int nBase, uint64_t *pnValue)
     int nDigit;
     while ((nDigit = DigitValue(*pc)) >= 0 && nDigit < nBase)
     {
-        nValue = nValue * (uint64_t)nBase + (uint64_t)nDigit;
-        if (nValue > SATURATED)
-            nValue = SATURATED;
+        nValue = nValue > (SATURATED - (uint64_t)nDigit) / (uint64_t)nBase
+                     ? SATURATED
+                     : nValue * (uint64_t)nBase + (uint64_t)nDigit;
         ++pc;
     }
     if (pc == *ppc)
@@ -117,13 +117,18 @@ NUMBER_RESULT ReadParameter(const char *szText, bool bScaled, int64_t *pnValue, 
     return NUMBER_OK;
 }
 
+/* The parameters' form, from nLowest to nHighest; *pnValue is written
+   only with NUMBER_OK. */
 NUMBER_RESULT ReadInRange(const char *szText, bool bScaled, int64_t nLowest, int64_t nHighest,
                           int64_t *pnValue)
 {
+    int64_t nValue;
     bool bHexadecimal;
-    NUMBER_RESULT result = ReadParameter(szText, bScaled, pnValue, &bHexadecimal);
-    if (result == NUMBER_OK && (*pnValue < nLowest || *pnValue > nHighest))
+    NUMBER_RESULT result = ReadParameter(szText, bScaled, &nValue, &bHexadecimal);
+    if (result == NUMBER_OK && (nValue < nLowest || nValue > nHighest))
         result = NUMBER_OUT_OF_RANGE;
+    if (result == NUMBER_OK)
+        *pnValue = nValue;
     return result;
 }
 
@@ -208,6 +213,11 @@ NUMBER_RESULT ReadByteCount(const char *szText, bool bScaled, uint32_t *pdwSize)
 
 } // namespace
 
+NUMBER_RESULT ParseInteger(const char *szText, int64_t nLowest, int64_t nHighest, int64_t *pnValue)
+{
+    return ReadInRange(szText, false, nLowest, nHighest, pnValue);
+}
+
 NUMBER_RESULT ParseOffset(const char *szText, int32_t *pnOffset)
 {
     int64_t nValue;
@@ -225,7 +235,7 @@ NUMBER_RESULT ParseOffset(const char *szText, int32_t *pnOffset)
 NUMBER_RESULT ParseRouting(const char *szText, uint8_t *pnValue)
 {
     int64_t nValue;
-    NUMBER_RESULT result = ReadInRange(szText, false, 0, 255, &nValue);
+    NUMBER_RESULT result = ParseInteger(szText, 0, 255, &nValue);
     if (result == NUMBER_OK)
         *pnValue = (uint8_t)nValue;
     return result;
@@ -239,15 +249,6 @@ NUMBER_RESULT ParseByteCount(const char *szText, uint32_t *pdwSize)
 NUMBER_RESULT ParseSize(const char *szText, uint32_t *pdwSize)
 {
     return ReadByteCount(szText, true, pdwSize);
-}
-
-NUMBER_RESULT ParseCount(const char *szText, uint32_t nLowest, uint32_t nHighest, uint32_t *pnValue)
-{
-    int64_t nValue;
-    NUMBER_RESULT result = ReadInRange(szText, false, nLowest, nHighest, &nValue);
-    if (result == NUMBER_OK)
-        *pnValue = (uint32_t)nValue;
-    return result;
 }
 
 NUMBER_RESULT ParseSlot(const char *szText, short *pnSlot)

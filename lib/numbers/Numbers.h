@@ -1,7 +1,7 @@
 /*
  * Numbers.h - the command line's numbers, read whole or refused: the slot
  * or bus/device address, the operations' offsets, routing value and DMA
- * byte count, and the rate tool's sizes and counts.
+ * byte count, and the rate tool's sizes.
  *
  * Each text may carry spaces and tabs before and after its number and
  * nothing else. Nothing wraps: a value outside its range is refused, not
@@ -21,7 +21,11 @@ enum NUMBER_RESULT
 };
 
 /* Decimal with an optional sign (leading zeros stay decimal), or
-   hexadecimal after 0x or 0X without a sign. Offsets: decimal
+   hexadecimal after 0x or 0X without a sign, from nLowest to nHighest
+   (both within a signed 64-bit number's range): the operations' numbers
+   and the simulated board's ZORVAN_SIM_* values. */
+NUMBER_RESULT ParseInteger(const char *szText, int64_t nLowest, int64_t nHighest, int64_t *pnValue);
+/* The same forms as offsets: decimal
    -2147483648..2147483647 or hexadecimal up to 0xFFFFFFFF, which is taken
    as its 32-bit pattern. */
 NUMBER_RESULT ParseOffset(const char *szText, int32_t *pnOffset);
@@ -33,9 +37,6 @@ NUMBER_RESULT ParseByteCount(const char *szText, uint32_t *pdwSize);
    right after its digits, for 2^10, 2^20 or 2^30 bytes: "64K" is 65536,
    "0x10M" 16 MiB. */
 NUMBER_RESULT ParseSize(const char *szText, uint32_t *pdwSize);
-/* The same forms as the offsets', nLowest..nHighest. */
-NUMBER_RESULT ParseCount(const char *szText, uint32_t nLowest, uint32_t nHighest,
-                         uint32_t *pnValue);
 
 /* Windows slot numbers and the numeric Linux form: decimal, hexadecimal
    after 0x, octal after a leading 0, each with an optional sign. Also the

@@ -11,10 +11,6 @@
 
 #include <string>
 
-/* What a user types to ask for the usage text: --help or -h, on Windows
-   also /?. */
-bool IsHelpArgument(const char *szArgument);
-
 /* The usage text asked for: on standard output outside Windows, in a box
    on Windows; then the end of the process with exit code 0. */
 [[noreturn]] void ShowHelp(const char *szUsage);

@@ -18,11 +18,6 @@
 
 extern char **environ;
 
-bool IsHelpArgument(const char *szArgument)
-{
-    return strcmp(szArgument, "--help") == 0 || strcmp(szArgument, "-h") == 0;
-}
-
 void ShowHelp(const char *szUsage)
 {
     fputs(szUsage, stdout);

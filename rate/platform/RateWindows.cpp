@@ -16,12 +16,6 @@
 
 #include "Messages.h"
 
-bool IsHelpArgument(const char *szArgument)
-{
-    return strcmp(szArgument, "--help") == 0 || strcmp(szArgument, "-h") == 0 ||
-           strcmp(szArgument, "/?") == 0;
-}
-
 void ShowHelp(const char *szUsage)
 {
     DisplayMsg(szUsage);

@@ -17,7 +17,9 @@
 
 #include "Escape.h"
 #include "Numbers.h"
-#include "SimInternal.h"
+#include "ChassisState.h"
+#include "Settings.h"
+#include "SimModel.h"
 
 using namespace zsim;
 

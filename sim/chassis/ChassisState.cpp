@@ -22,7 +22,7 @@
 
 #include <vector>
 
-#include "SimInternal.h"
+#include "Settings.h"
 
 namespace zsim
 {
@@ -100,19 +100,6 @@ int SlotOfStateFile(const std::string &sName)
             return (int)lSlot;
     }
     return -1;
-}
-
-std::string QuotedName(const std::string &sName)
-{
-    std::string s = "\"";
-    for (unsigned char c : sName)
-        if (c == '"' || c == '\\')
-            s += std::string("\\") + (char)c;
-        else if (c < 0x20 || c >= 0x7f)
-            s += FormatText("\\x%02x", c);
-        else
-            s += (char)c;
-    return s + "\"";
 }
 
 static bool Unquote(const std::string &sText, std::string *psName)
@@ -323,19 +310,37 @@ bool ForgetAllBoardStates(const ChassisStore &store, std::string *psProblem)
 
 /* ---- The library's side ---- */
 
+/* Never destroyed, as the library's state is not. */
+static ChassisStore &LibraryStore()
+{
+    static ChassisStore *pStore = new ChassisStore;
+    return *pStore;
+}
+
+void CloseLibraryStore()
+{
+    CloseChassisStore(&LibraryStore());
+}
+
+void SetLibraryStoreDiesBeforeRename(bool bDie)
+{
+    LibraryStore().bDieBeforeRename = bDie;
+}
+
 static ChassisStore &OpenStore(SimState &st)
 {
-    if (!st.store.bOpen)
+    ChassisStore &store = LibraryStore();
+    if (!store.bOpen)
     {
         std::vector<std::string> vWarnings;
-        OpenChassisStore(st.chassis, &st.store, "ZORVAN sim: ",
+        OpenChassisStore(st.chassis, &store, "ZORVAN sim: ",
                          "not keeping the chassis state, this run starts with a fresh chassis "
                          "that is not kept",
                          &vWarnings);
         for (const std::string &sWarning : vWarnings)
             WriteWarningLine(sWarning);
     }
-    return st.store;
+    return store;
 }
 
 static void WarnDamage(const ChassisStore &store, const Board &board, const std::string &sProblem)
@@ -344,7 +349,7 @@ static void WarnDamage(const ChassisStore &store, const Board &board, const std:
                 store.folder.sPath);
 }
 
-const BoardState &CurrentBoardState(SimState &st, Board &board)
+const BoardState &KeptBoardState(SimState &st, Board &board)
 {
     if (!board.bStateRead)
     {

@@ -17,22 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "SimModel.h"
 #include "StatePlatform.h"
 
 namespace zsim
 {
-
-struct BoardState
-{
-    std::string sFpga;   /* file name of the FPGA's configuration; empty: none */
-    std::string sEeprom; /* file name held by the EEPROM; empty: empty */
-    uint8_t byBypass = 0;
-};
-
-/* A file name in double quotes: quote, backslash, control and non-ASCII
-   bytes as escapes (\", \\, \xHH), so that any name stays on its line.
-   The state file, the summary and ZorvanSimChassis show names so. */
-std::string QuotedName(const std::string &sName);
 
 /* Switching a board on: the FPGA configures itself from the EEPROM, when
    that holds a configuration, and the banks take their default routing. */
@@ -53,7 +42,6 @@ struct ChassisStore
    refused. pvWarnings receives whole warning lines, each szPrefix first:
    a refusal (szRefused, then the reason, the folder and the remedy) and
    an XDG_RUNTIME_DIR passed over for the default folder. */
-struct ChassisSettings;
 bool OpenChassisStore(const ChassisSettings &settings, ChassisStore *pStore, const char *szPrefix,
                       const char *szRefused, std::vector<std::string> *pvWarnings);
 void CloseChassisStore(ChassisStore *pStore);
@@ -88,15 +76,12 @@ bool ChangeBoardState(ChassisStore &store, int nSlot, int nModel,
    its lock. */
 bool ForgetAllBoardStates(const ChassisStore &store, std::string *psProblem);
 
-/* The library's hooks (st.mtx held). The first use of a board's state
-   reads it; damage and a folder that cannot be written give one warning
-   line, and the driver call succeeds as it would on a board. */
-struct SimState;
-struct Board;
-const BoardState &CurrentBoardState(SimState &st, Board &board);
-void KeepLoadStarted(SimState &st, Board &board, int nTarget);
-void KeepLoadCompleted(SimState &st, Board &board, int nTarget, const std::string &sFile);
-void KeepBypass(SimState &st, Board &board, uint8_t byBypass);
+/* The library's store, which the model's KeptBoardState and Keep*
+   functions (SimModel.h) use, st.mtx held: closed, so that the next use
+   opens the folder the settings name; and whether its writes end the
+   process before their rename (a test control). */
+void CloseLibraryStore();
+void SetLibraryStoreDiesBeforeRename(bool bDie);
 
 } // namespace zsim
 

@@ -12,12 +12,22 @@
 #include <new>
 #include <system_error>
 
+#include "ChassisState.h"
+#include "Entry.h"
 #include "GenericText.h"
-#include "SimInternal.h"
 #include "TestControls.h"
+#include "Trace.h"
 
 namespace zsim
 {
+
+void ReadSettings(SimState &st)
+{
+    ReadChassisSettings(&st.chassis);
+    ReadTestControls();
+    SetLibraryStoreDiesBeforeRename(DiesBeforeRename());
+    st.bSettingsRead = true;
+}
 
 /* Stops the event thread at process end, so that exit() never leaves it
    calling back into a program whose statics are being torn down. The
@@ -45,7 +55,7 @@ static int Unexpected(FUNCTION nFunction, short *pnStatus, const char *szWhat,
     if (!pnStatus)
         return 0;
     *pnStatus = ZV_NO_RESOURCES;
-    WriteTraceUnbuilt(State(), g_aszFunctions[nFunction], ZV_NO_RESOURCES);
+    WriteTraceUnbuilt(g_aszFunctions[nFunction], ZV_NO_RESOURCES);
     return ZV_NO_RESOURCES;
 }
 
@@ -79,14 +89,14 @@ static int Enter(FUNCTION nFunction, int nSubject, short *pnStatus, TraceArgs tr
             std::lock_guard<std::mutex> lk(st.mtx);
             if (!st.bSettingsRead)
                 ReadSettings(st);
-            line.bOn = st.bTraceOn;
+            line.bOn = TraceOn();
             bInjected = InjectedFailure(nFunction, &nStatus);
         }
         traceArgs(line);
         const char *szName = g_aszFunctions[nFunction];
         if (!pnStatus)
         {
-            WriteTrace(st, szName, line, "pnStatus=NULL");
+            WriteTrace(szName, line, "pnStatus=NULL");
             return 0;
         }
         {
@@ -109,7 +119,7 @@ static int Enter(FUNCTION nFunction, int nSubject, short *pnStatus, TraceArgs tr
         }
         *pnStatus = nStatus;
         if (line.bOn)
-            WriteTrace(st, szName, line, FormatText("nStatus=%d", nStatus).c_str());
+            WriteTrace(szName, line, FormatText("nStatus=%d", nStatus).c_str());
         return nStatus;
     }
     catch (const std::bad_alloc &)
@@ -369,7 +379,7 @@ ZORVAN_API int ZORVAN_CALL ZorvanGetBoardSummary(int nHandle, char *szSummary, i
                             FormatText("Summary buffer size %d is not positive", nSize));
             SimState &st = State();
             std::string sSummary =
-                Summary(*pBoard, CurrentBoardState(st, *pBoard), ReportedType(*pBoard), nSize);
+                Summary(*pBoard, KeptBoardState(st, *pBoard), ReportedType(*pBoard), nSize);
             lk.unlock();
             CopyText(szSummary, nSize, sSummary);
             TraceOutText(line, "szSummary", szSummary);

@@ -16,6 +16,11 @@ namespace zsim
 static const size_t MEMORY_SKEW = 2048;
 static const size_t MAPPING_SLACK = 4096;
 
+uint64_t BoardMemoryBytes(uint64_t qwModelBytes)
+{
+    return qwModelBytes;
+}
+
 void *AllocateBoardMemory(size_t qwBytes)
 {
     void *p = MapHostMemory(qwBytes + MAPPING_SLACK);

@@ -19,6 +19,10 @@
 
 namespace zsim
 {
+/* The bytes of memory a board of a model with qwModelBytes has: all of
+   them (BoardMemory.cpp); the fuzz build's boards are smaller, so that
+   every offset is in the fuzzer's reach and within its memory limit. */
+uint64_t BoardMemoryBytes(uint64_t qwModelBytes);
 /* Board memory of qwBytes (BoardMemory.cpp; the fuzz build takes it from
    the heap instead). Null when the host cannot reserve qwBytes. */
 void *AllocateBoardMemory(size_t qwBytes);
@@ -84,9 +88,23 @@ enum FILE_CHECK
 };
 /* Opens szPath without waiting (a FIFO or device never blocks), checks
    that it is a regular file of 1 to qwMaxBytes bytes and reads it
-   through. */
+   through (ConfigurationFile.cpp). */
 FILE_CHECK ReadConfigurationFile(const char *szPath, uint64_t qwMaxBytes, uint64_t *pqwBytes,
                                  std::string *psReason);
+
+/* The platform's side of it: a file opened for reading, without waiting;
+   NO_HOST_FILE and the OS's reason when it cannot be. */
+typedef intptr_t HostFile;
+const HostFile NO_HOST_FILE = -1;
+HostFile OpenHostFile(const char *szPath, std::string *psReason);
+/* FILE_READ_OK and *pqwBytes, its size, for a regular file;
+   FILE_NOT_REGULAR with what it is instead, or FILE_CANNOT_READ with the
+   OS's reason. */
+FILE_CHECK RegularFileSize(HostFile file, uint64_t *pqwBytes, std::string *psReason);
+/* Up to nBytes of the file at pData: the bytes read, 0 at its end, -1
+   with the OS's reason. */
+long ReadHostFile(HostFile file, void *pData, size_t nBytes, std::string *psReason);
+void CloseHostFile(HostFile file);
 } // namespace zsim
 
 #endif /* ZORVAN_SIM_PLATFORM_H */

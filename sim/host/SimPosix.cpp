@@ -53,8 +53,6 @@ std::string HostVariable(const char *szName)
     return szValue ? szValue : "";
 }
 
-static const size_t READ_CHUNK = 1 << 16;
-
 TraceFile OpenTraceFile(const char *szPath, std::string *psReason)
 {
     /* O_NONBLOCK only for the open: a FIFO without a reader fails with
@@ -125,63 +123,47 @@ const char *FileKind(mode_t nMode)
     return "a special file";
 }
 
-FILE_CHECK ReadConfigurationFile(const char *szPath, uint64_t qwMaxBytes, uint64_t *pqwBytes,
-                                 std::string *psReason)
+HostFile OpenHostFile(const char *szPath, std::string *psReason)
 {
     int fd = open(szPath, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-    {
         *psReason = strerror(errno);
-        return FILE_CANNOT_OPEN;
-    }
-    FILE_CHECK nResult = FILE_READ_OK;
+    return fd < 0 ? NO_HOST_FILE : fd;
+}
+
+FILE_CHECK RegularFileSize(HostFile file, uint64_t *pqwBytes, std::string *psReason)
+{
     struct stat info;
-    if (fstat(fd, &info) != 0)
+    if (fstat((int)file, &info) != 0)
     {
         *psReason = strerror(errno);
-        nResult = FILE_CANNOT_READ;
+        return FILE_CANNOT_READ;
     }
-    else if (!S_ISREG(info.st_mode))
+    if (!S_ISREG(info.st_mode))
     {
         *psReason = FileKind(info.st_mode);
-        nResult = FILE_NOT_REGULAR;
+        return FILE_NOT_REGULAR;
     }
-    else if (info.st_size == 0)
-        nResult = FILE_EMPTY;
-    else if ((uint64_t)info.st_size > qwMaxBytes)
+    *pqwBytes = (uint64_t)info.st_size;
+    return FILE_READ_OK;
+}
+
+long ReadHostFile(HostFile file, void *pData, size_t nBytes, std::string *psReason)
+{
+    for (;;)
     {
-        *pqwBytes = (uint64_t)info.st_size;
-        nResult = FILE_TOO_LARGE;
+        ssize_t nRead = read((int)file, pData, nBytes);
+        if (nRead < 0 && errno == EINTR)
+            continue;
+        if (nRead < 0)
+            *psReason = strerror(errno);
+        return (long)nRead;
     }
-    else
-    {
-        /* Read through, as a driver streams the file to the board; a
-           file that grows while it is read stops at the limit. */
-        char abyChunk[READ_CHUNK];
-        uint64_t qwTotal = 0;
-        for (;;)
-        {
-            ssize_t nRead = read(fd, abyChunk, sizeof abyChunk);
-            if (nRead < 0 && errno == EINTR)
-                continue;
-            if (nRead < 0)
-            {
-                *psReason = strerror(errno);
-                nResult = FILE_CANNOT_READ;
-                break;
-            }
-            qwTotal += (uint64_t)nRead;
-            if (nRead == 0 || qwTotal > qwMaxBytes)
-                break;
-        }
-        *pqwBytes = qwTotal;
-        if (nResult == FILE_READ_OK && qwTotal > qwMaxBytes)
-            nResult = FILE_TOO_LARGE;
-        else if (nResult == FILE_READ_OK && qwTotal == 0)
-            nResult = FILE_EMPTY;
-    }
-    close(fd);
-    return nResult;
+}
+
+void CloseHostFile(HostFile file)
+{
+    close((int)file);
 }
 
 } // namespace zsim

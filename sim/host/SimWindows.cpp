@@ -49,8 +49,6 @@ std::string HostVariable(const char *szName)
     return Utf8Text(wsValue.c_str());
 }
 
-static const size_t READ_CHUNK = 1 << 16;
-
 std::wstring WideText(const std::string &sText)
 {
     int nLength = MultiByteToWideChar(CP_UTF8, 0, sText.data(), (int)sText.size(), NULL, 0);
@@ -104,59 +102,50 @@ void WriteStandardError(const char *pData, size_t nBytes)
     _write(2, pData, (unsigned)nBytes);
 }
 
-FILE_CHECK ReadConfigurationFile(const char *szPath, uint64_t qwMaxBytes, uint64_t *pqwBytes,
-                                 std::string *psReason)
+HostFile OpenHostFile(const char *szPath, std::string *psReason)
 {
     HANDLE hFile = CreateFileA(szPath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
                                OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, NULL);
     if (hFile == INVALID_HANDLE_VALUE)
     {
         *psReason = WindowsErrorText(GetLastError());
-        return FILE_CANNOT_OPEN;
+        return NO_HOST_FILE;
     }
-    FILE_CHECK nResult = FILE_READ_OK;
-    LARGE_INTEGER size;
-    DWORD dwType = GetFileType(hFile);
+    return (HostFile)hFile;
+}
+
+FILE_CHECK RegularFileSize(HostFile file, uint64_t *pqwBytes, std::string *psReason)
+{
+    DWORD dwType = GetFileType((HANDLE)file);
     if (dwType != FILE_TYPE_DISK)
     {
         *psReason = dwType == FILE_TYPE_CHAR ? "a character device" : "a pipe or device";
-        nResult = FILE_NOT_REGULAR;
+        return FILE_NOT_REGULAR;
     }
-    else if (!GetFileSizeEx(hFile, &size))
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx((HANDLE)file, &size))
     {
         *psReason = WindowsErrorText(GetLastError());
-        nResult = FILE_CANNOT_READ;
+        return FILE_CANNOT_READ;
     }
-    else if (size.QuadPart == 0)
-        nResult = FILE_EMPTY;
-    else if ((uint64_t)size.QuadPart > qwMaxBytes)
+    *pqwBytes = (uint64_t)size.QuadPart;
+    return FILE_READ_OK;
+}
+
+long ReadHostFile(HostFile file, void *pData, size_t nBytes, std::string *psReason)
+{
+    DWORD dwRead = 0;
+    if (!ReadFile((HANDLE)file, pData, (DWORD)nBytes, &dwRead, NULL))
     {
-        *pqwBytes = (uint64_t)size.QuadPart;
-        nResult = FILE_TOO_LARGE;
+        *psReason = WindowsErrorText(GetLastError());
+        return -1;
     }
-    else
-    {
-        char abyChunk[READ_CHUNK];
-        uint64_t qwTotal = 0;
-        DWORD dwRead = 0;
-        do
-        {
-            if (!ReadFile(hFile, abyChunk, sizeof abyChunk, &dwRead, NULL))
-            {
-                *psReason = WindowsErrorText(GetLastError());
-                nResult = FILE_CANNOT_READ;
-                break;
-            }
-            qwTotal += dwRead;
-        } while (dwRead > 0 && qwTotal <= qwMaxBytes);
-        *pqwBytes = qwTotal;
-        if (nResult == FILE_READ_OK && qwTotal > qwMaxBytes)
-            nResult = FILE_TOO_LARGE;
-        else if (nResult == FILE_READ_OK && qwTotal == 0)
-            nResult = FILE_EMPTY;
-    }
-    CloseHandle(hFile);
-    return nResult;
+    return (long)dwRead;
+}
+
+void CloseHostFile(HostFile file)
+{
+    CloseHandle((HANDLE)file);
 }
 
 } // namespace zsim

@@ -6,41 +6,79 @@
  * so lines of concurrent threads and processes never mix in a regular
  * file, whatever their length.
  */
-#include "SimInternal.h"
+#include "Trace.h"
+
+#include <stdio.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+
+#include "SimPlatform.h"
+#include "Warnings.h"
 
 namespace zsim
 {
 
-void WriteTrace(SimState &st, const char *szFunction, const TraceLine &line, const char *szEnd)
+using ztrace::TraceLine;
+
+namespace
+{
+
+struct TraceState
+{
+    std::atomic<bool> bOn{false};
+    std::mutex mtx;
+    TraceFile file = NO_TRACE_FILE;
+    std::string sPath;
+};
+
+/* Never destroyed: the event thread and late callers may still trace
+   while static objects are being torn down at exit. */
+TraceState &Tracing()
+{
+    static TraceState *pState = new TraceState;
+    return *pState;
+}
+
+} // namespace
+
+bool TraceOn()
+{
+    return Tracing().bOn;
+}
+
+void WriteTrace(const char *szFunction, const TraceLine &line, const char *szEnd)
 {
     if (!line.bOn)
         return;
-    std::string sLine = FormatTraceLine(szFunction, line, szEnd) + "\n";
-    std::lock_guard<std::mutex> lk(st.mtxTrace);
-    if (st.traceFile == NO_TRACE_FILE)
+    TraceState &st = Tracing();
+    std::string sLine = ztrace::FormatTraceLine(szFunction, line, szEnd) + "\n";
+    std::lock_guard<std::mutex> lk(st.mtx);
+    if (st.file == NO_TRACE_FILE)
         return;
     std::string sReason;
-    if (WriteTraceFile(st.traceFile, sLine.data(), sLine.size(), &sReason))
+    if (WriteTraceFile(st.file, sLine.data(), sLine.size(), &sReason))
         return;
     /* One warning, then the run goes on untraced. */
-    WarnControl("cannot write to ZORVAN_SIM_TRACE (%t), so tracing stops: %s", sReason,
-                st.sTracePath);
-    CloseTraceFile(st.traceFile);
-    st.traceFile = NO_TRACE_FILE;
-    st.bTraceOn = false;
+    WarnControl("cannot write to ZORVAN_SIM_TRACE (%t), so tracing stops: %s", sReason, st.sPath);
+    CloseTraceFile(st.file);
+    st.file = NO_TRACE_FILE;
+    st.bOn = false;
 }
 
-void WriteTraceUnbuilt(SimState &st, const char *szFunction, short nStatus) noexcept
+void WriteTraceUnbuilt(const char *szFunction, short nStatus) noexcept
 {
+    TraceState &st = Tracing();
     char szLine[128];
     int nLength = snprintf(szLine, sizeof szLine, "%s(...) -> nStatus=%d\n", szFunction, nStatus);
-    std::lock_guard<std::mutex> lk(st.mtxTrace);
-    if (st.traceFile == NO_TRACE_FILE || nLength <= 0 || (size_t)nLength >= sizeof szLine)
+    std::lock_guard<std::mutex> lk(st.mtx);
+    if (st.file == NO_TRACE_FILE || nLength <= 0 || (size_t)nLength >= sizeof szLine)
         return;
     try
     {
         std::string sReason;
-        WriteTraceFile(st.traceFile, szLine, (size_t)nLength, &sReason);
+        WriteTraceFile(st.file, szLine, (size_t)nLength, &sReason);
     }
     catch (...)
     {
@@ -49,8 +87,9 @@ void WriteTraceUnbuilt(SimState &st, const char *szFunction, short nStatus) noex
     }
 }
 
-void OpenTrace(SimState &st, const char *szPath)
+void OpenTrace(const char *szPath)
 {
+    TraceState &st = Tracing();
     std::string sReason;
     TraceFile file = OpenTraceFile(szPath, &sReason);
     if (file == NO_TRACE_FILE)
@@ -60,19 +99,20 @@ void OpenTrace(SimState &st, const char *szPath)
             sReason, szPath);
         return;
     }
-    std::lock_guard<std::mutex> lk(st.mtxTrace);
-    st.traceFile = file;
-    st.sTracePath = szPath;
-    st.bTraceOn = true;
+    std::lock_guard<std::mutex> lk(st.mtx);
+    st.file = file;
+    st.sPath = szPath;
+    st.bOn = true;
 }
 
-void CloseTrace(SimState &st)
+void CloseTrace()
 {
-    std::lock_guard<std::mutex> lk(st.mtxTrace);
-    if (st.traceFile != NO_TRACE_FILE)
-        CloseTraceFile(st.traceFile);
-    st.traceFile = NO_TRACE_FILE;
-    st.bTraceOn = false;
+    TraceState &st = Tracing();
+    std::lock_guard<std::mutex> lk(st.mtx);
+    if (st.file != NO_TRACE_FILE)
+        CloseTraceFile(st.file);
+    st.file = NO_TRACE_FILE;
+    st.bOn = false;
 }
 
 } // namespace zsim

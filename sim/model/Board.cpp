@@ -6,23 +6,17 @@
 
 #include <algorithm>
 
-#include "SimInternal.h"
+#include "SimModel.h"
 #include "SimPlatform.h"
 
 namespace zsim
 {
 
-/* A fuzz build shrinks every board's memory by this many bits, so that
-   its accesses stay within the fuzzer's memory limit. */
-#ifndef ZORVAN_SIM_MEMORY_SHIFT
-#define ZORVAN_SIM_MEMORY_SHIFT 0
-#endif
-
 const Model g_aModels[] = {
-    {"QT410", 1, (64ULL << 20) >> ZORVAN_SIM_MEMORY_SHIFT, false, true},
-    {"QT410E", 2, (64ULL << 20) >> ZORVAN_SIM_MEMORY_SHIFT, false, true},
-    {"QT720", 3, (1ULL << 30) >> ZORVAN_SIM_MEMORY_SHIFT, true, false},
-    {"QT720E", 4, (1ULL << 30) >> ZORVAN_SIM_MEMORY_SHIFT, true, false},
+    {"QT410", 1, 64ULL << 20, false, true},
+    {"QT410E", 2, 64ULL << 20, false, true},
+    {"QT720", 3, 1ULL << 30, true, false},
+    {"QT720E", 4, 1ULL << 30, true, false},
 };
 const int g_nModels = sizeof g_aModels / sizeof g_aModels[0];
 
@@ -139,7 +133,7 @@ Board *FindBoard(SimState &st, int nHandle)
 
 uint64_t MemoryBytes(const Board &board)
 {
-    return g_aModels[board.nModel].qwMemoryBytes;
+    return BoardMemoryBytes(g_aModels[board.nModel].qwMemoryBytes);
 }
 
 short EnsureMemory(Board &board)
@@ -161,6 +155,19 @@ void FreeAllBoards(SimState &st)
         if (pBoard->pdwMemory)
             FreeBoardMemory(pBoard->pdwMemory, (size_t)MemoryBytes(*pBoard));
     st.vpBoards.clear();
+}
+
+std::string QuotedName(const std::string &sName)
+{
+    std::string s = "\"";
+    for (unsigned char c : sName)
+        if (c == '"' || c == '\\')
+            s += std::string("\\") + (char)c;
+        else if (c < 0x20 || c >= 0x7f)
+            s += FormatText("\\x%02x", c);
+        else
+            s += (char)c;
+    return s + "\"";
 }
 
 /* A file name quoted as the state file writes it, in nRoom bytes where

@@ -13,7 +13,7 @@
 
 #include <thread>
 
-#include "SimInternal.h"
+#include "SimModel.h"
 
 namespace zsim
 {
@@ -25,6 +25,9 @@ const int REG_BYTES = 0x3F8;
 const uint32_t MODE_HOST_TO_BOARD = 1;
 const uint32_t MODE_BOARD_TO_HOST = 2;
 const uint32_t MODE_PROGRAMMED = 4;
+/* ZorvanDmaTransfer's directions. */
+const int DMA_BOARD_TO_BUFFER = 0;
+const int DMA_BUFFER_TO_BOARD = 1;
 
 static const char *SpaceName(int nSpace)
 {
@@ -127,7 +130,7 @@ short DmaTransfer(std::unique_lock<std::mutex> &lk, Board &board, int nDirection
 {
     if (!g_aModels[board.nModel].bDma)
         return Fail(ZV_NOT_SUPPORTED, FormatText("%s has no DMA engine", Describe(board).c_str()));
-    if (nDirection != 0 && nDirection != 1)
+    if (nDirection != DMA_BOARD_TO_BUFFER && nDirection != DMA_BUFFER_TO_BOARD)
         return Fail(ZV_BAD_DIRECTION,
                     FormatText("Unknown DMA direction %d (0 board to buffer, 1 buffer to board)",
                                nDirection));
@@ -140,14 +143,14 @@ short DmaTransfer(std::unique_lock<std::mutex> &lk, Board &board, int nDirection
 
     const uint32_t *padwRegisters = board.adwRegisters;
     uint32_t dwMode = padwRegisters[REG_MODE / 4];
-    bool bServed = (nDirection == 1 && dwMode == MODE_HOST_TO_BOARD) ||
-                   (nDirection == 0 && dwMode == MODE_BOARD_TO_HOST);
+    bool bToBuffer = nDirection == DMA_BOARD_TO_BUFFER;
+    bool bServed = bToBuffer ? dwMode == MODE_BOARD_TO_HOST : dwMode == MODE_HOST_TO_BOARD;
     if (!bServed)
     {
         /* An unserved transfer moves nothing and takes no time on the
            link. */
         lk.unlock();
-        if (nDirection == 0 && nBytes > 0)
+        if (bToBuffer && nBytes > 0)
             memset(padwData, 0xFF, nBytes);
         return ZV_OK;
     }
@@ -176,10 +179,10 @@ short DmaTransfer(std::unique_lock<std::mutex> &lk, Board &board, int nDirection
     }
     lk.unlock();
 
-    uint32_t *pdwTarget = nDirection == 0 ? padwData : pdwMemory;
+    uint32_t *pdwTarget = bToBuffer ? padwData : pdwMemory;
     if (nWords > 0)
-        memcpy(pdwTarget, nDirection == 0 ? pdwMemory : padwData, nWords * 4);
-    if (nDirection == 0 && nWords < (size_t)nCount)
+        memcpy(pdwTarget, bToBuffer ? pdwMemory : padwData, nWords * 4);
+    if (bToBuffer && nWords < (size_t)nCount)
         memset(padwData + nWords, 0xFF, ((size_t)nCount - nWords) * 4);
     pMoved->bServed = true;
     pMoved->pdwTarget = pdwTarget;

@@ -9,7 +9,7 @@
  * and waits for a running callback to return: once the disabling call has
  * returned, nothing of the event is seen any more.
  */
-#include "SimInternal.h"
+#include "SimModel.h"
 
 namespace zsim
 {

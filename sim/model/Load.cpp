@@ -4,7 +4,7 @@
  * rises with time to exactly 100.
  */
 #include "Escape.h"
-#include "SimInternal.h"
+#include "SimModel.h"
 
 namespace zsim
 {

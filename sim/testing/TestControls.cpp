@@ -7,7 +7,9 @@
 
 #include <string.h>
 
-#include "SimInternal.h"
+#include "Settings.h"
+#include "SimModel.h"
+#include "Trace.h"
 
 namespace zsim
 {
@@ -38,16 +40,16 @@ static void ReadFailures(TestControls &test)
                     rule.nFunction = n;
             bGood = rule.nFunction >= 0;
         }
-        long long llValue;
+        int64_t nValue;
         if (bGood && vParts[1] != "*")
         {
-            bGood = ParseInteger(vParts[1], 1, 1LL << 62, &llValue);
-            rule.qwCall = (uint64_t)llValue;
+            bGood = ParseInteger(vParts[1].c_str(), 1, INT64_C(1) << 62, &nValue) == NUMBER_OK;
+            rule.qwCall = (uint64_t)nValue;
         }
         if (bGood)
         {
-            bGood = ParseInteger(vParts[2], -32768, 32767, &llValue);
-            rule.nStatus = (short)llValue;
+            bGood = ParseInteger(vParts[2].c_str(), -32768, 32767, &nValue) == NUMBER_OK;
+            rule.nStatus = (short)nValue;
         }
         if (bGood)
             test.vFail.push_back(rule);
@@ -69,17 +71,17 @@ static void ReadLoadScript(TestControls &test)
     for (const std::string &sEntry : Split(szValue, ','))
     {
         size_t nSlash = sEntry.find('/');
-        long long llPercent, llStatus = 0;
-        if (!ParseInteger(sEntry.substr(0, nSlash), -32768, 32767, &llPercent) ||
+        int64_t nPercent, nStatus = 0;
+        if (ParseInteger(sEntry.substr(0, nSlash).c_str(), -32768, 32767, &nPercent) != NUMBER_OK ||
             (nSlash != std::string::npos &&
-             !ParseInteger(sEntry.substr(nSlash + 1), -32768, 32767, &llStatus)))
+             ParseInteger(sEntry.substr(nSlash + 1).c_str(), -32768, 32767, &nStatus) != NUMBER_OK))
         {
             WarnControl("ignoring ZORVAN_SIM_LOAD_SCRIPT=\"%s\": entry \"%s\" is not PERCENT or "
                         "PERCENT/STATUS",
                         szValue, sEntry.c_str());
             return;
         }
-        vScript.push_back({(short)llPercent, (short)llStatus});
+        vScript.push_back({(short)nPercent, (short)nStatus});
     }
     test.vLoadScript = vScript;
 }
@@ -87,13 +89,13 @@ static void ReadLoadScript(TestControls &test)
 static void ReadShortControl(const char *szName, bool *pbSet, short *pnValue)
 {
     const char *szValue = GetControl(szName);
-    long long llValue;
+    int64_t nValue;
     if (!szValue)
         return;
-    if (ParseInteger(szValue, -32768, 65535, &llValue))
+    if (ParseInteger(szValue, -32768, 65535, &nValue) == NUMBER_OK)
     {
         *pbSet = true;
-        *pnValue = (short)(uint16_t)llValue;
+        *pnValue = (short)(uint16_t)nValue;
     }
     else
         WarnControl("ignoring %s=\"%s\": not a 16-bit value", szName, szValue);
@@ -126,7 +128,7 @@ static void ReadDelivery(TestControls &test)
                     szValue);
 }
 
-void ReadTestControls(SimState &st)
+void ReadTestControls()
 {
     TestControls test;
     test.vqwCalls.assign(FN_COUNT, 0);
@@ -139,22 +141,27 @@ void ReadTestControls(SimState &st)
     ReadWaitTimeout(test);
 
     const char *szValue = GetControl("ZORVAN_SIM_CORRUPT_WORD");
-    long long llValue;
-    if (szValue && ParseInteger(szValue, 0, 1LL << 40, &llValue))
+    int64_t nValue;
+    if (szValue && ParseInteger(szValue, 0, INT64_C(1) << 40, &nValue) == NUMBER_OK)
     {
         test.bCorrupt = true;
-        test.qwCorruptWord = (uint64_t)llValue;
+        test.qwCorruptWord = (uint64_t)nValue;
     }
     else if (szValue)
         WarnControl("ignoring ZORVAN_SIM_CORRUPT_WORD=\"%s\": not a word index", szValue);
 
     szValue = GetControl("ZORVAN_SIM_STATE_DIE_BEFORE_RENAME");
-    st.store.bDieBeforeRename = szValue && !strcmp(szValue, "1");
+    test.bDieBeforeRename = szValue && !strcmp(szValue, "1");
 
     szValue = GetControl("ZORVAN_SIM_TRACE");
     if (szValue)
-        OpenTrace(st, szValue);
+        OpenTrace(szValue);
     Controls() = std::move(test);
+}
+
+bool DiesBeforeRename()
+{
+    return Controls().bDieBeforeRename;
 }
 
 bool InjectedFailure(int nFunction, short *pnStatus)

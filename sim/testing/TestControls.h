@@ -2,7 +2,8 @@
  * TestControls.h - the controls that exist for the tests: injected
  * failures, scripted load queries, event delivery modes, waits that end
  * at once, corrupted DMA words, an overridden board type and error-text
- * status, and the call trace (Trace.cpp writes its lines); and the
+ * status, the call trace (host/Trace.cpp writes its lines) and a kept
+ * state's write that dies before its rename; and the
  * in-process tests' stand-in for the reading of a load's file. The board
  * itself knows nothing of them: they live here, read with the settings
  * and kept under the state's lock, and the exported functions apply them
@@ -54,15 +55,18 @@ struct TestControls
     bool bWaitsAtOnce = false; /* ZORVAN_SIM_WAIT_TIMEOUT */
     bool bCorrupt = false;     /* ZORVAN_SIM_CORRUPT_WORD */
     uint64_t qwCorruptWord = 0;
+    bool bDieBeforeRename = false; /* ZORVAN_SIM_STATE_DIE_BEFORE_RENAME */
 };
 
 struct SimState;
 struct Board;
 struct DmaMoved;
 
-/* Reads them all, opens the trace and tells the state folder whether to
-   die before a rename (st.mtx held). */
-void ReadTestControls(SimState &st);
+/* Reads them all and opens the trace (st.mtx held). */
+void ReadTestControls();
+/* Whether a write of the kept state ends the process before its rename,
+   which the entries tell the chassis. */
+bool DiesBeforeRename();
 
 /* The hooks, st.mtx held unless said otherwise. */
 /* Counts the call; true and *pnStatus when a rule fails it. */

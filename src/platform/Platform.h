@@ -36,6 +36,35 @@ void Sleep(DWORD dwMilliseconds);
 
 #endif
 
+/* The program's own exit codes; any other non-zero exit code is a driver
+   status (see ExitCodeFromStatus). */
+enum
+{
+    EXIT_USAGE = 1,           /* the usage text: a bad command line */
+    EXIT_COMPARE_FAILED = 2,  /* a DMA test found a differing word */
+    EXIT_NOT_SUPPORTED = 3,   /* the board's type does not offer the operation */
+    EXIT_LOAD_INCOMPLETE = 4, /* a configuration load never reached 100 percent */
+    EXIT_NO_MEMORY = 5,       /* the DMA test buffers could not be allocated */
+    EXIT_EVENTS_MISSING = 6,  /* INTERRUPT counted fewer events than it set out to */
+    EXIT_OUTPUT_LOST = 7,     /* standard output could not be written */
+    EXIT_CALL_CONVENTION = 8, /* 32-bit Windows: ZORVAN.dll has the other calling convention */
+    EXIT_NO_DRIVER = 127      /* Windows: no ZORVAN.dll (on Linux the loader ends with 127) */
+};
+
+/* The program that runs, as its lines on standard error name it:
+   "ZorvanExampleC", "ZorvanDmaRate". Each program's main unit defines
+   it. */
+extern const char g_szProgramName[];
+
+/* Ends the process with nExitCode. The only way the program ends other
+   than returning from main. Defined apart (EndProcess.cpp), so that an
+   in-process harness puts its own in its place. */
+[[noreturn]] void EndProcess(int nExitCode);
+
+/* The system's own word for asking a program for its usage text, besides
+   --help and -h: "/?" on Windows; none elsewhere. */
+bool IsSystemHelpWord(const char *szArgument);
+
 /* How a message box shows a text from outside, such as the driver's:
    EscapeText's flags (Escape.h). */
 extern const int BOX_ESCAPE_FLAGS;
@@ -53,9 +82,10 @@ void PrepareStandardOutput();
    pnStatus), the program's first driver call. On Windows it first loads
    ZORVAN.dll, never from the current folder, and ends the process with
    EXIT_NO_DRIVER when there is none; on 32-bit Windows it ends the process
-   with EXIT_CALL_CONVENTION, after a box, when the DLL's functions have
-   the other calling convention than the program's. */
-void OpenBoard(short nSlot, short *pnHandle, short *pnStatus);
+   with EXIT_CALL_CONVENTION, after a box shown by pfnShowBox, when the
+   DLL's functions have the other calling convention than the program's. */
+void OpenBoard(short nSlot, short *pnHandle, short *pnStatus,
+               void (*pfnShowBox)(const char *szText));
 
 /* The process exit code that reports the non-zero driver status nStatus:
    a non-zero code wherever the system keeps fewer bits than a status has. */

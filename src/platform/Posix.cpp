@@ -18,11 +18,16 @@
 /* The box is a terminal's text: bytes from 0x80 on are UTF-8 or escaped. */
 const int BOX_ESCAPE_FLAGS = ESCAPE_BOX;
 
-void OpenBoard(short nSlot, short *pnHandle, short *pnStatus)
+void OpenBoard(short nSlot, short *pnHandle, short *pnStatus, void (*)(const char *))
 {
     /* The system's loader found libZORVAN before main, or ended the
        process with 127. */
     ZorvanInitialize(nSlot, pnHandle, pnStatus);
+}
+
+bool IsSystemHelpWord(const char *)
+{
+    return false;
 }
 
 void AdviseHugePages(void *pBuffer, size_t nBytes)

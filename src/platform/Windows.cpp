@@ -7,13 +7,13 @@
 #include "platform/Platform.h"
 
 #include "Escape.h"
-#include "Messages.h"
 #include "Zorvan.h"
 
 #include <delayimp.h>
 #include <fcntl.h>
 #include <io.h>
 #include <stdio.h>
+#include <string.h>
 
 #include <type_traits>
 
@@ -119,7 +119,8 @@ static const char *ConventionName(int nLeft)
 /* The program's first call into ZORVAN.dll tells the convention of the
    DLL: a program of the other one would crash, loop or compute wrong
    values at its next calls. */
-static void InitializeCheckingConvention(short nSlot, short *pnHandle, short *pnStatus)
+static void InitializeCheckingConvention(short nSlot, short *pnHandle, short *pnStatus,
+                                         void (*pfnShowBox)(const char *szText))
 {
     const int nExpected =
         std::is_same<decltype(&ZorvanInitialize), int(__stdcall *)(int, short *, short *)>::value
@@ -137,20 +138,27 @@ static void InitializeCheckingConvention(short nSlot, short *pnHandle, short *pn
              : nLeft == 0 ? "the 32-bit __stdcall zip, ZorvanExampleC-" ZORVAN_VERSION
                             "-win32-stdcall.zip"
                           : "a build for the DLL's calling convention");
-    DisplayMsg(szText);
+    pfnShowBox(szText);
     EndProcess(EXIT_CALL_CONVENTION);
 }
 
 #endif
 
-void OpenBoard(short nSlot, short *pnHandle, short *pnStatus)
+void OpenBoard(short nSlot, short *pnHandle, short *pnStatus,
+               void (*pfnShowBox)(const char *szText))
 {
     LoadDriver();
 #if defined(__i386__)
-    InitializeCheckingConvention(nSlot, pnHandle, pnStatus);
+    InitializeCheckingConvention(nSlot, pnHandle, pnStatus, pfnShowBox);
 #else
+    (void)pfnShowBox;
     ZorvanInitialize(nSlot, pnHandle, pnStatus);
 #endif
+}
+
+bool IsSystemHelpWord(const char *szArgument)
+{
+    return strcmp(szArgument, "/?") == 0;
 }
 
 void AdviseHugePages(void *pBuffer, size_t nBytes)

@@ -4,6 +4,7 @@
 # undecorated export names, in output_dir, exporting only what its source
 # marks, built with the C compiler's warnings. A library of threads links
 # the system's thread library on POSIX.
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/Warnings.cmake)
 function(zorvan_plain_c_library target source output_dir)
   add_library(${target} SHARED ${source})
   set_target_properties(${target} PROPERTIES
@@ -15,7 +16,7 @@ function(zorvan_plain_c_library target source output_dir)
     LIBRARY_OUTPUT_DIRECTORY ${output_dir}
     RUNTIME_OUTPUT_DIRECTORY ${output_dir})
   if(CMAKE_C_COMPILER_ID MATCHES "GNU|Clang")
-    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
+    target_compile_options(${target} PRIVATE ${ZORVAN_WARNING_FLAGS} -Wpedantic)
   endif()
   if(WIN32)
     # ZORVAN.dll with undecorated export names, as makers ship it.

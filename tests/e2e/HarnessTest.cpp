@@ -31,6 +31,9 @@ TEST(Harness, AFailureNamesItsErrno)
     }
     catch (const std::runtime_error &error)
     {
+        /* The descriptors back first: a sanitizer checks a call through
+           a pipe of its own. */
+        EXPECT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
         sWhat = error.what();
     }
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);

@@ -6,9 +6,7 @@
 set -uo pipefail
 PERL=$1
 CHECK="$(dirname "$0")/check-cmake-owners.pl"
-TREE=$(mktemp -d)
-trap 'rm -rf "$TREE"' EXIT
-nFailed=0
+. "$(dirname "$0")/fixture.sh"
 
 mkdir -p "$TREE/app" "$TREE/lib/shared" "$TREE/data"
 echo 'add_subdirectory(lib/shared)' >"$TREE/CMakeLists.txt"
@@ -24,29 +22,19 @@ add_subdirectory(../lib/shared shared)
 CMAKE
 cp "$TREE/app/CMakeLists.txt" "$TREE/app/clean"
 
-# expect NAME STATUS TEXT: the check's exit status and a line it prints.
-expect()
+check()
 {
-    local szOut nStatus
-    szOut=$("$PERL" "$CHECK" "$TREE" 2>&1)
-    nStatus=$?
-    if [ "$nStatus" != "$2" ] || ! grep -qxF -- "$3" <<<"$szOut"; then
-        echo "FAIL $1: status $nStatus (expected $2), expected the line: $3"
-        echo "$szOut" | sed 's/^/    /'
-        nFailed=$((nFailed + 1))
-    else
-        echo "ok   $1"
-    fi
+    expect "$1" "$2" "$3" "$PERL" "$CHECK" "$TREE"
 }
 
-expect "own files and other folders' CMake files" 0 "4 CMake files name only their own folders' files"
+check "own files and other folders' CMake files" 0 "4 CMake files name only their own folders' files"
 
 # Each planted line in turn, in the clean file.
 plant()
 {
     cp "$TREE/app/clean" "$TREE/app/CMakeLists.txt"
     echo "$2" >>"$TREE/app/CMakeLists.txt"
-    expect "$1" 1 "$3"
+    check "$1" 1 "$3"
 }
 plant "a relative path" 'target_sources(App PRIVATE ../lib/shared/Shared.cpp)' \
     "app/CMakeLists.txt names lib/shared/Shared.cpp, which lib/shared/ owns"

@@ -190,6 +190,38 @@ struct HostileCase
     const char *szText;
 };
 
+/* A control's number is read as the program reads its own: a form that
+   the program refuses is a malformed value, ignored with the warning of
+   any other, and the board reports its own type. */
+TEST_F(Sim, ControlNumbersTakeTheProgramsFormsOnly)
+{
+    struct TypeCase
+    {
+        const char *szValue;
+        short nType;
+        bool bWarned;
+    };
+    for (const TypeCase &c : std::vector<TypeCase>{{" 1 ", 1, false},
+                                                   {"+1", 1, false},
+                                                   {"0x1", 1, false},
+                                                   {"0001", 1, false},
+                                                   {"+0x1", 3, true},
+                                                   {"-0x1", 3, true},
+                                                   {"0x", 3, true},
+                                                   {"65536", 3, true}})
+    {
+        testing::internal::CaptureStderr();
+        Controls({{"ZORVAN_SIM_BOARD_TYPE", c.szValue}});
+        std::string sWarnings = testing::internal::GetCapturedStderr();
+        short nType = -99, nStatus = -99;
+        ZorvanGetBoardType(Open(7), &nType, &nStatus);
+        EXPECT_EQ(nType, c.nType) << c.szValue;
+        std::string sWarning = std::string("ZORVAN sim: ignoring ZORVAN_SIM_BOARD_TYPE=\"") +
+                               c.szValue + "\": not a 16-bit value\n";
+        EXPECT_EQ(sWarnings, c.bWarned ? sWarning : "") << c.szValue;
+    }
+}
+
 TEST_F(Sim, HostileArgumentsGetAStatusAndAText)
 {
     Open(7); /* handle 1: QT720, 1 GiB */

@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-#include "SimInternal.h"
+#include "SimModel.h"
 #include "SimTesting.h"
 
 namespace

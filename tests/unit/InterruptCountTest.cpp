@@ -180,9 +180,9 @@ void DisplayMsg(const char *szText)
     ADD_FAILURE() << "box: " << szText;
 }
 
-void GetDriverText(short nStatus, char *szText)
+void GetDriverText(short nStatus, char *szText, size_t nSize)
 {
-    snprintf(szText, 128, "driver text %d", (int)nStatus);
+    snprintf(szText, nSize, "driver text %d", (int)nStatus);
 }
 
 void __sleep(unsigned int)

@@ -286,9 +286,9 @@ void DisplayMsg(const char *szText)
     g_asBoxes.push_back(szText);
 }
 
-void GetDriverText(short nStatus, char *szText)
+void GetDriverText(short nStatus, char *szText, size_t nSize)
 {
-    snprintf(szText, 128, "driver text %d", (int)nStatus);
+    snprintf(szText, nSize, "driver text %d", (int)nStatus);
 }
 
 void CheckStatus(short nStatus)

@@ -99,25 +99,6 @@ TEST(Numbers, SizesWithTheirPowersOf1024)
     EXPECT_EQ(ParseByteCount("4K", &dwSize), NUMBER_MALFORMED);
 }
 
-/* A count of 1 to 1000, as the rate tool reads its repetitions. */
-NUMBER_RESULT ParseRepetitions(const char *szText, uint32_t *pnValue)
-{
-    return ParseCount(szText, 1, 1000, pnValue);
-}
-
-TEST(Numbers, CountsInTheirRange)
-{
-    for (const NumberCase &c : std::vector<NumberCase>{
-             {"1", NUMBER_OK, 1},
-             {"0x3E8", NUMBER_OK, 1000},
-             {"1001", NUMBER_OUT_OF_RANGE, 0},
-             {"0", NUMBER_OUT_OF_RANGE, 0},
-             {"5K", NUMBER_MALFORMED, 0},
-             {"2.5", NUMBER_MALFORMED, 0},
-         })
-        ExpectRead(ParseRepetitions, c);
-}
-
 TEST(Numbers, Slots)
 {
     for (const NumberCase &c : std::vector<NumberCase>{
@@ -141,6 +122,30 @@ TEST(Numbers, Slots)
              {"--5", NUMBER_MALFORMED, 0},
          })
         ExpectRead(ParseSlot, c);
+}
+
+/* The parameters' forms in a range of the caller's, as wide as the
+   simulated board's call numbers (1 to 2^62): a long number saturates
+   above the range instead of wrapping into it. */
+TEST(Numbers, IntegersInARangeOfTheCallers)
+{
+    auto parse = [](const char *szText, int64_t *pnValue)
+    { return ParseInteger(szText, 1, INT64_C(1) << 62, pnValue); };
+    for (const NumberCase &c : std::vector<NumberCase>{
+             {"4611686018427387904", NUMBER_OK, INT64_C(1) << 62},
+             {"0x4000000000000000", NUMBER_OK, INT64_C(1) << 62},
+             {" +1\t", NUMBER_OK, 1},
+             {"4611686018427387905", NUMBER_OUT_OF_RANGE, 0},
+             {"18446744073709551617", NUMBER_OUT_OF_RANGE, 0},
+             {"0x10000000000000001", NUMBER_OUT_OF_RANGE, 0},
+             {"-18446744073709551615", NUMBER_OUT_OF_RANGE, 0},
+             {"0", NUMBER_OUT_OF_RANGE, 0},
+             {"+0x1", NUMBER_MALFORMED, 0},
+             {"-0x1", NUMBER_MALFORMED, 0},
+             {"0x", NUMBER_MALFORMED, 0},
+             {"1 2", NUMBER_MALFORMED, 0},
+         })
+        ExpectRead(+parse, c);
 }
 
 } // namespace

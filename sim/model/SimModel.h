@@ -1,14 +1,19 @@
 /*
- * SimInternal.h - state shared by the pieces of the simulated board.
+ * SimModel.h - the device: the boards of the simulated chassis, their
+ * user FPGA design, events and loads, for the folders above it
+ * (chassis/, testing/, exports/). It builds on the host (host/) and the
+ * statuses (status/) alone; what a board keeps between runs it reaches
+ * through the functions declared here, which the chassis (chassis/)
+ * implements.
  *
  * All board, event and load state lives in one SimState behind one mutex.
  * The DMA and block copies and the reading of configuration files run
  * outside that lock; board memory stays mapped until a reset. The
- * recorded failure and the trace file have leaf locks of their own, never
- * held while taking another.
+ * recorded failure has a leaf lock of its own, never held while taking
+ * another.
  */
-#ifndef ZORVAN_SIM_INTERNAL_H
-#define ZORVAN_SIM_INTERNAL_H
+#ifndef ZORVAN_SIM_MODEL_H
+#define ZORVAN_SIM_MODEL_H
 
 #include <stdint.h>
 #include <stdio.h>
@@ -24,8 +29,6 @@
 #include <thread>
 #include <vector>
 
-#include "ChassisState.h"
-#include "Numbers.h"
 #include "SimPlatform.h"
 #include "SimStatus.h"
 #include "Warnings.h"
@@ -54,6 +57,16 @@ const int REGISTER_SPACE_BYTES = 0x1000;
 const int SPACE_REGISTERS = 1;
 const int SPACE_MEMORY = 2;
 
+/* What a board keeps while it stays powered: the FPGA's configuration,
+   the EEPROM's content and the I/O bank bypass (kept between runs by the
+   chassis). */
+struct BoardState
+{
+    std::string sFpga;   /* file name of the FPGA's configuration; empty: none */
+    std::string sEeprom; /* file name held by the EEPROM; empty: empty */
+    uint8_t byBypass = 0;
+};
+
 struct LoadState
 {
     bool bStarted = false;
@@ -71,7 +84,7 @@ struct Board
     short nHandle = 0;
     uint32_t adwRegisters[REGISTER_SPACE_BYTES / 4] = {};
     uint32_t *pdwMemory = nullptr; /* mapped on first touch */
-    BoardState state;              /* kept between runs: see ChassisState.h */
+    BoardState state;              /* kept between runs: see KeptBoardState */
     bool bStateRead = false;
     LoadState load;
     bool bEventEnabled = false;
@@ -108,6 +121,11 @@ struct ChassisSettings
     std::string sStateFolder; /* empty: the per-user default */
 };
 
+/* Chassis.cpp: the chassis settings (ZORVAN_SIM_BOARDS, the load and
+   event timings, ZORVAN_SIM_STATE). A malformed value gives one warning
+   line and counts as unset. */
+void ReadChassisSettings(ChassisSettings *pSettings);
+
 /* The driver functions (ZorvanTrace.h's FUNCTION); call counters and
    fault injection use their indices. The trace's formatting is
    ZorvanTrace.h's too. */
@@ -128,36 +146,17 @@ struct SimState
     std::thread thrEvents;        /* joinable while the event thread runs */
     uint64_t qwEventThread = 0;   /* a thread started under another number ends */
     std::thread::id idInCallback; /* the thread running a callback, if any */
-    ChassisStore store;
 
     /* Fixed storage: a failure is recorded also when no memory is left. */
     std::mutex mtxError;
     bool bHaveFailure = false;
     short nFailureStatus = 0;
     char szFailureText[1024] = "";
-
-    /* The call trace (a test control), with a leaf lock of its own. */
-    std::atomic<bool> bTraceOn{false};
-    std::mutex mtxTrace;
-    TraceFile traceFile = NO_TRACE_FILE;
-    std::string sTracePath;
 };
 
 /* Never destroyed: the event thread and late callers may still need it
    while static objects are being torn down at exit. */
 SimState &State();
-
-/* Settings.cpp: the ZORVAN_SIM_* variables. ReadSettings reads the
-   chassis settings and the test controls (testing/) at the first driver
-   call (st.mtx held). A malformed value gives one warning line and counts as unset. */
-void ReadSettings(SimState &st);
-void ReadChassisSettings(ChassisSettings *pSettings);
-const char *GetControl(const char *szName); /* null when unset or empty */
-std::vector<std::string> Split(const std::string &s, char cSeparator);
-bool ParseInteger(const std::string &sText, long long llMin, long long llMax, long long *pllValue);
-/* "slot or address "SLOT" is out of range: expected ...", the words in
-   which the program refuses a slot that ParseSlot refused with result. */
-std::string SlotRefusal(const std::string &sSlot, NUMBER_RESULT result);
 
 /* Board.cpp (st.mtx held unless said otherwise) */
 std::string FormatText(const char *szFormat, ...);
@@ -171,6 +170,10 @@ Board *FindBoard(SimState &st, int nHandle);
 short EnsureMemory(Board &board);
 uint64_t MemoryBytes(const Board &board);
 void FreeAllBoards(SimState &st);
+/* A file name in double quotes: quote, backslash, control and non-ASCII
+   bytes as escapes (\", \\, \xHH), so that any name stays on its line.
+   The state file, the summary and ZorvanSimChassis show names so. */
+std::string QuotedName(const std::string &sName);
 /* The summary text, made to fit nSize bytes with its NUL (see Board.cpp). */
 std::string Summary(const Board &board, const BoardState &state, short nType, int nSize);
 
@@ -217,12 +220,14 @@ short QueryLoad(SimState &st, Board &board, short *pnPercent);                  
    complete. */
 short AnswerLoad(SimState &st, Board &board, short nPercent, short *pnPercent);
 
-/* Trace.cpp: one line per driver call, built only when tracing is on. */
-void WriteTrace(SimState &st, const char *szFunction, const TraceLine &line, const char *szEnd);
-/* A line for a call whose own line could not be built; allocates nothing. */
-void WriteTraceUnbuilt(SimState &st, const char *szFunction, short nStatus) noexcept;
-void OpenTrace(SimState &st, const char *szPath);
-void CloseTrace(SimState &st);
+/* What a board keeps between runs, implemented by the chassis
+   (chassis/ChassisState.cpp; st.mtx held). The first use of a board's
+   state reads it; damage and a folder that cannot be written give one
+   warning line, and the driver call succeeds as it would on a board. */
+const BoardState &KeptBoardState(SimState &st, Board &board);
+void KeepLoadStarted(SimState &st, Board &board, int nTarget);
+void KeepLoadCompleted(SimState &st, Board &board, int nTarget, const std::string &sFile);
+void KeepBypass(SimState &st, Board &board, uint8_t byBypass);
 
 /* Board.cpp: records the failure whose text GetErrorString gives.
    Returns nStatus. */
@@ -231,4 +236,4 @@ short Fail(short nStatus, const char *szText) noexcept;
 
 } // namespace zsim
 
-#endif /* ZORVAN_SIM_INTERNAL_H */
+#endif /* ZORVAN_SIM_MODEL_H */

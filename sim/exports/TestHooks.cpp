@@ -2,9 +2,12 @@
  * TestHooks.cpp - what the in-process tests reach behind the driver
  * interface (SimTesting.h); never exported.
  */
-#include "SimInternal.h"
 #include "SimTesting.h"
+
+#include "ChassisState.h"
+#include "Entry.h"
 #include "TestControls.h"
+#include "Trace.h"
 
 using namespace zsim;
 
@@ -15,13 +18,13 @@ void SimResetForTests()
     std::lock_guard<std::mutex> lk(st.mtx);
     FreeAllBoards(st);
     st.bHaveOpened = false;
-    CloseChassisStore(&st.store);
+    CloseLibraryStore();
     {
         std::lock_guard<std::mutex> lkError(st.mtxError);
         st.bHaveFailure = false;
         st.szFailureText[0] = '\0';
     }
-    CloseTrace(st);
+    CloseTrace();
     SetStandInLoadRead(nullptr);
     ReadSettings(st); /* the call counters start again with the controls */
 }
