@@ -6,8 +6,9 @@
 #   host/     the host under it: memory, files, settings, trace, warnings
 #   testing/  what exists only for the tests: the controls and the hooks
 #   status/   the status codes and their generic texts
-# The trace line's formatting and the held-back write are libraries of
-# their own (lib/trace/, lib/heldwrite/), shared with the tracing library.
+# The trace line's formatting, the trace file's open and the held-back
+# write are libraries of their own (lib/trace/, lib/tracefile/,
+# lib/heldwrite/), shared with the tracing library.
 #   ZORVAN_SIM_SOURCES  the library's sources, the platform's files chosen,
 #                       but for its board memory
 #   ZORVAN_SIM_MEMORY   the board memory, the host's pages (the fuzz build

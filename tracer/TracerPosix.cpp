@@ -5,14 +5,16 @@
 #include "TracerPlatform.h"
 #include "Escape.h"
 #include "HeldWrite.h"
+#include "TraceFile.h"
 
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <link.h>
 #include <pthread.h>
 #include <stdlib.h>
 #include <string.h>
-#include <time.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #if defined(__linux__)
 #include <sys/syscall.h>
@@ -21,13 +23,30 @@
 namespace ztracer
 {
 
-void *LoadMakerLibrary(const char *szPath, const void *pSelf, std::string *psPath,
-                       std::string *psReason)
+/* Why szPath is no file to load: not a regular file, or one that cannot
+   be opened at once (a FIFO would hold dlopen until a writer came). Empty
+   when it is one. */
+static std::string NotALibraryFile(const char *szPath)
+{
+    int fd = open(szPath, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return strerror(errno);
+    struct stat info;
+    std::string sWhy;
+    if (fstat(fd, &info) != 0)
+        sWhy = strerror(errno);
+    else if (!S_ISREG(info.st_mode))
+        sWhy = std::string("it is ") + zhost::FileKind(info.st_mode) + ", not a library file";
+    close(fd);
+    return sWhy;
+}
+
+void *LoadMakerLibrary(const char *szPath, std::string *psPath, Pieces *pWhy)
 {
     if (!szPath)
     {
-        *psReason = "ZORVAN_TRACE_LIBRARY is not set (ZorvanExampleC-traced sets it to the "
-                    "library the system's loader picks for the program, and found none)";
+        *pWhy = {"no library to pass the calls to: ZORVAN_TRACE_LIBRARY is not set, and "
+                 "ZorvanExampleC-traced found none"};
         return nullptr;
     }
     *psPath = szPath;
@@ -35,24 +54,33 @@ void *LoadMakerLibrary(const char *szPath, const void *pSelf, std::string *psPat
        library's own place first. */
     if (!strchr(szPath, '/'))
     {
-        *psReason = "ZORVAN_TRACE_LIBRARY must name the maker's library by its path";
+        *pWhy = {"cannot load ", szPath, ": ZORVAN_TRACE_LIBRARY must name it by its path"};
+        return nullptr;
+    }
+    std::string sWhy = NotALibraryFile(szPath);
+    if (!sWhy.empty())
+    {
+        *pWhy = {"cannot load ", szPath, ": " + sWhy};
         return nullptr;
     }
     void *pLibrary = dlopen(szPath, RTLD_NOW | RTLD_LOCAL);
     if (!pLibrary)
     {
         const char *szError = dlerror();
-        *psReason = szError ? szError : "the loader gave no reason";
-        /* The loader's text starts with the path, which the caller names. */
+        sWhy = szError ? szError : "the loader gave no reason";
+        /* The loader's text starts with the path, which the text names. */
         std::string sPathFirst = *psPath + ": ";
-        if (psReason->compare(0, sPathFirst.size(), sPathFirst) == 0)
-            psReason->erase(0, sPathFirst.size());
+        if (sWhy.compare(0, sPathFirst.size(), sPathFirst) == 0)
+            sWhy.erase(0, sPathFirst.size());
+        *pWhy = {"cannot load ", szPath, ": " + sWhy};
         return nullptr;
     }
-    void *pFunction = dlsym(pLibrary, "ZorvanInitialize");
-    if (pFunction && pFunction == pSelf)
+    /* Looked up in the loaded library and what it needs, never in the
+       process: a copy of this library, or another tree's, is found too. */
+    if (dlsym(pLibrary, ZORVAN_TRACER_MARK))
     {
-        *psReason = "it is the tracing library itself";
+        dlclose(pLibrary);
+        *pWhy = {"cannot load ", szPath, ": it is a tracing library, not the maker's"};
         return nullptr;
     }
     return pLibrary;
@@ -63,59 +91,52 @@ void *FindMakerFunction(void *pLibrary, const char *szName)
     return dlsym(pLibrary, szName);
 }
 
-Output OpenOutput(const char *szPath, std::string *psReason)
+struct CodeSearch
 {
-    if (strcmp(szPath, "-") == 0)
-        return STDERR_FILENO;
-    /* O_NONBLOCK only for the open: a FIFO without a reader fails at once
-       instead of holding up the program. */
-    int fd = open(szPath, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0600);
-    if (fd < 0)
+    uintptr_t uFunction;
+    std::vector<CodeRange> *pCode;
+};
+
+/* The executable segments of the loaded object that holds the function. */
+static int AddObjectCode(struct dl_phdr_info *pInfo, size_t, void *pvSearch)
+{
+    CodeSearch *pSearch = (CodeSearch *)pvSearch;
+    bool bHolds = false;
+    for (int n = 0; n < pInfo->dlpi_phnum; n++)
     {
-        *psReason = strerror(errno);
-        return NO_OUTPUT;
+        const ElfW(Phdr) &segment = pInfo->dlpi_phdr[n];
+        uintptr_t uBegin = pInfo->dlpi_addr + segment.p_vaddr;
+        if (segment.p_type == PT_LOAD && pSearch->uFunction >= uBegin &&
+            pSearch->uFunction < uBegin + segment.p_memsz)
+            bHolds = true;
     }
-    /* Never one of the standard descriptors, which the program may have
-       left closed: its own output must not go into the trace. */
-    if (fd <= STDERR_FILENO)
+    if (!bHolds)
+        return 0;
+    for (int n = 0; n < pInfo->dlpi_phnum; n++)
     {
-        int fdHigh = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-        int nError = errno;
-        close(fd);
-        if (fdHigh < 0)
-        {
-            *psReason = strerror(nError);
-            return NO_OUTPUT;
-        }
-        fd = fdHigh;
+        const ElfW(Phdr) &segment = pInfo->dlpi_phdr[n];
+        uintptr_t uBegin = pInfo->dlpi_addr + segment.p_vaddr;
+        if (segment.p_type == PT_LOAD && (segment.p_flags & PF_X))
+            pSearch->pCode->push_back({uBegin, uBegin + segment.p_memsz});
     }
-    int nFlags = fcntl(fd, F_GETFL);
-    if (nFlags >= 0)
-        fcntl(fd, F_SETFL, nFlags & ~O_NONBLOCK);
-    return fd;
+    return 1;
 }
 
-/* SIGPIPE and SIGXFSZ are held back in the writing thread for each
-   write, so that the process's own dispositions stay as they are and a
-   refused write shows as an error. */
-bool WriteOutput(Output out, const std::string &sText, std::string *psReason)
+void AddLibraryCode(const void *pFunction, std::vector<CodeRange> *pCode)
 {
-    if (WriteHeld((int)out, sText.data(), sText.size()))
-        return true;
-    *psReason = strerror(errno);
-    return false;
+    CodeSearch search = {(uintptr_t)pFunction, pCode};
+    dl_iterate_phdr(AddObjectCode, &search);
 }
 
-void CloseOutput(Output out)
+int CallMakerInitialize(InitializeFn pfn, int nSlot, short *pnHandle, short *pnStatus, Pieces *)
 {
-    if (out != STDERR_FILENO && out != NO_OUTPUT)
-        close((int)out);
+    return pfn(nSlot, pnHandle, pnStatus);
 }
 
 void Warn(const std::string &sText)
 {
-    std::string sReason;
-    WriteOutput(STDERR_FILENO, EscapedText(sText, ESCAPE_LINE) + "\n", &sReason);
+    std::string sLine = EscapedText(sText, ESCAPE_LINE) + "\n";
+    WriteHeld(STDERR_FILENO, sLine.data(), sLine.size());
 }
 
 unsigned long CurrentThread()

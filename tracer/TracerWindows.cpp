@@ -5,7 +5,8 @@
  * folder; the maker's ZORVAN.dll is then searched for where Windows would
  * find it for a program elsewhere: the system folders, then PATH. The
  * tracing library's own folder and the current folder are left out, as
- * they would find the tracing library again.
+ * they would find the tracing library again, and so is any tracing
+ * library found on the way (another zip's traced\ folder, a copy).
  */
 #include "TracerPlatform.h"
 
@@ -16,9 +17,11 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <vector>
-
 #include <windows.h>
+
+#if defined(__i386__)
+#include "ConventionProbe.h"
+#endif
 
 namespace ztracer
 {
@@ -36,17 +39,28 @@ static std::string FullFolder(const std::string &sFolder)
     return s;
 }
 
-static HMODULE OwnModule(const void *pSelf)
+/* Why sPath is no file to load: not a file on disk (a pipe, a device), or
+   one that cannot be opened at once. Empty when it is one. */
+static std::string NotALibraryFile(const std::string &sPath)
 {
-    HMODULE hSelf = NULL;
-    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                           GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       (LPCSTR)pSelf, &hSelf);
-    return hSelf;
+    HANDLE hFile = CreateFileA(sPath.c_str(), FILE_READ_ATTRIBUTES,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
+                               OPEN_EXISTING, 0, NULL);
+    if (hFile == INVALID_HANDLE_VALUE)
+        return WindowsErrorText(GetLastError());
+    DWORD dwType = GetFileType(hFile);
+    CloseHandle(hFile);
+    if (dwType == FILE_TYPE_DISK)
+        return std::string();
+    return dwType == FILE_TYPE_CHAR ? "it is a character device, not a library file"
+                                    : "it is a pipe or device, not a library file";
 }
 
-static HMODULE LoadByPath(const std::string &sPath, HMODULE hSelf, std::string *psReason)
+static HMODULE LoadByPath(const std::string &sPath, std::string *psReason)
 {
+    *psReason = NotALibraryFile(sPath);
+    if (!psReason->empty())
+        return NULL;
     /* Its own dependencies are searched from its folder. */
     HMODULE hLibrary = LoadLibraryExA(sPath.c_str(), NULL, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (!hLibrary)
@@ -54,24 +68,32 @@ static HMODULE LoadByPath(const std::string &sPath, HMODULE hSelf, std::string *
         *psReason = WindowsErrorText(GetLastError());
         return NULL;
     }
-    if (hLibrary == hSelf)
+    /* Looked up in the loaded module itself: a copy of this library, or
+       another zip's, is found too. */
+    if (GetProcAddress(hLibrary, ZORVAN_TRACER_MARK))
     {
         FreeLibrary(hLibrary);
-        *psReason = "it is the tracing library itself";
+        *psReason = "it is a tracing library, not the maker's";
         return NULL;
     }
     return hLibrary;
 }
 
-void *LoadMakerLibrary(const char *szPath, const void *pSelf, std::string *psPath,
-                       std::string *psReason)
+void *LoadMakerLibrary(const char *szPath, std::string *psPath, Pieces *pWhy)
 {
-    HMODULE hSelf = OwnModule(pSelf);
+    std::string sReason;
     if (szPath)
     {
         *psPath = szPath;
-        return (void *)LoadByPath(szPath, hSelf, psReason);
+        HMODULE hLibrary = LoadByPath(szPath, &sReason);
+        if (!hLibrary)
+            *pWhy = {"cannot load ", szPath, ": " + sReason};
+        return (void *)hLibrary;
     }
+    HMODULE hSelf = NULL;
+    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                           GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       (LPCSTR)&LoadMakerLibrary, &hSelf);
     char szFolder[MAX_PATH];
     std::string sOwn, sCurrent;
     DWORD nLength = GetModuleFileNameA(hSelf, szFolder, sizeof szFolder);
@@ -103,7 +125,8 @@ void *LoadMakerLibrary(const char *szPath, const void *pSelf, std::string *psPat
         if (*p == ';')
             p++;
     }
-    std::string sTried;
+    /* "cannot load "A": why; "B": why" for the candidates that failed. */
+    Pieces tried = {"cannot load "};
     for (const std::string &sFolder : asFolders)
     {
         std::string sFull = FullFolder(sFolder);
@@ -115,15 +138,19 @@ void *LoadMakerLibrary(const char *szPath, const void *pSelf, std::string *psPat
         if (dwAttributes == INVALID_FILE_ATTRIBUTES || (dwAttributes & FILE_ATTRIBUTE_DIRECTORY))
             continue;
         *psPath = sCandidate;
-        HMODULE hLibrary = LoadByPath(sCandidate, hSelf, psReason);
+        HMODULE hLibrary = LoadByPath(sCandidate, &sReason);
         if (hLibrary)
             return (void *)hLibrary;
-        sTried += (sTried.empty() ? "" : "; ") + sCandidate + ": " + *psReason;
+        if (tried.size() > 1)
+            tried.back() += "; ";
+        tried.push_back(sCandidate);
+        tried.push_back(": " + sReason);
     }
-    *psReason = sTried.empty() ? "no ZORVAN.dll in the system folders or on PATH (the tracing "
-                                 "library's own folder and the current folder left out); "
-                                 "ZORVAN_TRACE_LIBRARY can name it"
-                               : sTried;
+    if (tried.size() > 1)
+        *pWhy = tried;
+    else
+        *pWhy = {"no ZORVAN.dll in the system folders or on PATH to pass the calls to; "
+                 "ZORVAN_TRACE_LIBRARY can name one"};
     psPath->clear();
     return nullptr;
 }
@@ -133,43 +160,48 @@ void *FindMakerFunction(void *pLibrary, const char *szName)
     return (void *)GetProcAddress((HMODULE)pLibrary, szName);
 }
 
-Output OpenOutput(const char *szPath, std::string *psReason)
+void AddLibraryCode(const void *pFunction, std::vector<CodeRange> *pCode)
 {
-    if (strcmp(szPath, "-") == 0)
-        return (Output)GetStdHandle(STD_ERROR_HANDLE);
-    /* FILE_APPEND_DATA alone: each write goes to the end as one piece,
-       also while other processes append. */
-    HANDLE hFile = CreateFileA(szPath, FILE_APPEND_DATA | SYNCHRONIZE,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
-                               OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
-    if (hFile == INVALID_HANDLE_VALUE)
-    {
-        *psReason = WindowsErrorText(GetLastError());
-        return NO_OUTPUT;
-    }
-    return (Output)hFile;
+    HMODULE hModule = NULL;
+    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            (LPCSTR)pFunction, &hModule))
+        return;
+    const BYTE *pBase = (const BYTE *)hModule;
+    const IMAGE_NT_HEADERS *pHeaders =
+        (const IMAGE_NT_HEADERS *)(pBase + ((const IMAGE_DOS_HEADER *)pBase)->e_lfanew);
+    pCode->push_back({(uintptr_t)pBase, (uintptr_t)pBase + pHeaders->OptionalHeader.SizeOfImage});
 }
 
-bool WriteOutput(Output out, const std::string &sText, std::string *psReason)
+int CallMakerInitialize(InitializeFn pfn, int nSlot, short *pnHandle, short *pnStatus,
+                        Pieces *pWrong)
 {
-    if (WriteHeld(out, sText.data(), sText.size()))
-        return true;
-    *psReason = WindowsErrorText(GetLastError());
-    return false;
-}
-
-void CloseOutput(Output out)
-{
-    if (out != NO_OUTPUT && (HANDLE)out != GetStdHandle(STD_ERROR_HANDLE))
-        CloseHandle((HANDLE)out);
+#if defined(__i386__)
+    /* The probe gives the bytes of arguments left, not the function's
+       result, which no caller reads. */
+    int nLeft = CallCountingArguments(pfn, nSlot, pnHandle, pnStatus);
+    if (nLeft == OWN_ARGUMENTS_LEFT)
+        return 0;
+    std::string sOwn = std::string(", this one ") + ConventionName(OWN_ARGUMENTS_LEFT) + ": ";
+    if (ZipOfConvention(nLeft))
+        *pWrong = {std::string("ZORVAN.dll has ") + ConventionName(nLeft) + " functions" + sOwn +
+                   "use traced\\ of " + ZipOfConvention(nLeft)};
+    else
+        *pWrong = {std::string("ZORVAN.dll has functions of ") + ConventionName(nLeft) + sOwn +
+                   "use a build for its convention"};
+    return 0;
+#else
+    (void)pWrong;
+    return pfn(nSlot, pnHandle, pnStatus);
+#endif
 }
 
 void Warn(const std::string &sText)
 {
-    std::string sReason;
+    std::string sLine = EscapedText(sText, ESCAPE_LINE) + "\r\n";
     HANDLE hError = GetStdHandle(STD_ERROR_HANDLE);
     if (hError != NULL && hError != INVALID_HANDLE_VALUE)
-        WriteOutput((Output)hError, EscapedText(sText, ESCAPE_LINE) + "\r\n", &sReason);
+        WriteHeld((HeldFile)hError, sLine.data(), sLine.size());
 }
 
 unsigned long CurrentThread()

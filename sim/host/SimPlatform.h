@@ -1,7 +1,8 @@
 /*
  * SimPlatform.h - the host-specific pieces of the simulated board:
- * zero-filled memory whose pages come from the OS on first touch, the
- * trace file, and reading a configuration file. One file per platform
+ * zero-filled memory whose pages come from the OS on first touch and
+ * reading a configuration file; the trace file is shared with the tracing
+ * library (lib/tracefile/). One file per platform
  * (SimPosix.cpp, SimWindows.cpp) implements them.
  */
 #ifndef ZORVAN_SIM_PLATFORM_H
@@ -13,9 +14,7 @@
 #include <chrono>
 #include <string>
 
-#ifndef _WIN32
-#include <sys/types.h>
-#endif
+#include "TraceFile.h"
 
 namespace zsim
 {
@@ -51,30 +50,21 @@ std::string FileNameOfPath(const std::string &sPath);
    read in its wide form and given as UTF-8. */
 std::string HostVariable(const char *szName);
 
-/* A file opened for appending: a POSIX descriptor (never 0 to 2) or a
-   Windows handle. */
-typedef intptr_t TraceFile;
-const TraceFile NO_TRACE_FILE = -1;
-/* Opens szPath for appending without waiting for anything (a FIFO
-   without a reader fails at once). NO_TRACE_FILE and the reason when it
-   cannot. */
-TraceFile OpenTraceFile(const char *szPath, std::string *psReason);
-/* Hands the whole buffer to the OS in one write; false and the reason
-   when the file takes nothing. */
-bool WriteTraceFile(TraceFile file, const char *pData, size_t nBytes, std::string *psReason);
-void CloseTraceFile(TraceFile file);
+/* The trace file, opened by the rule that the tracing library's follows
+   too (TraceFile.h). */
+using zhost::CloseTraceFile;
+using zhost::NO_TRACE_FILE;
+using zhost::OpenTraceFile;
+using zhost::TraceFile;
+using zhost::WriteTraceFile;
 
 /* Hands a warning line to standard error; a write the system refuses is
    dropped. */
 void WriteStandardError(const char *pData, size_t nBytes);
 
 #ifndef _WIN32
-/* fd, or a duplicate of it above descriptors 0 to 2 (fd then closed), so
-   that with a standard stream closed the library's files never take its
-   place. -1 with errno when no duplicate can be made. */
-int AboveStandardStreams(int fd);
-/* What a file of this mode is, "a FIFO", for a file that is not regular. */
-const char *FileKind(mode_t nMode);
+using zhost::AboveStandardStreams;
+using zhost::FileKind;
 #endif
 
 enum FILE_CHECK

@@ -2,8 +2,8 @@
  * SimPosix.cpp - the host under the simulated board on POSIX: anonymous
  * mappings for board memory (advised for huge pages on Linux, since a
  * 1 GiB copy otherwise spends most of its time in page faults), and
- * descriptors for the trace file and configuration files, never stdio,
- * whose buffering would split long lines and whose fopen waits on a FIFO.
+ * descriptors for configuration files, never stdio, whose fopen waits on
+ * a FIFO.
  */
 #include "SimPlatform.h"
 #include "HeldWrite.h"
@@ -53,74 +53,9 @@ std::string HostVariable(const char *szName)
     return szValue ? szValue : "";
 }
 
-TraceFile OpenTraceFile(const char *szPath, std::string *psReason)
-{
-    /* O_NONBLOCK only for the open: a FIFO without a reader fails with
-       ENXIO instead of waiting for one. */
-    int fd = open(szPath, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd < 0)
-    {
-        *psReason = strerror(errno);
-        return NO_TRACE_FILE;
-    }
-    /* With standard output closed the file would get descriptor 1, and
-       the program's own output would go into the trace. */
-    fd = AboveStandardStreams(fd);
-    if (fd < 0)
-    {
-        *psReason = strerror(errno);
-        return NO_TRACE_FILE;
-    }
-    int nFlags = fcntl(fd, F_GETFL);
-    if (nFlags >= 0)
-        fcntl(fd, F_SETFL, nFlags & ~O_NONBLOCK);
-    return fd;
-}
-
-bool WriteTraceFile(TraceFile file, const char *pData, size_t nBytes, std::string *psReason)
-{
-    if (WriteHeld((int)file, pData, nBytes))
-        return true;
-    *psReason = strerror(errno);
-    return false;
-}
-
-void CloseTraceFile(TraceFile file)
-{
-    close((int)file);
-}
-
-int AboveStandardStreams(int fd)
-{
-    if (fd < 0 || fd > 2)
-        return fd;
-    int fdHigh = fcntl(fd, F_DUPFD_CLOEXEC, 3);
-    int nError = errno;
-    close(fd);
-    errno = nError;
-    return fdHigh;
-}
-
 void WriteStandardError(const char *pData, size_t nBytes)
 {
     WriteHeld(2, pData, nBytes);
-}
-
-const char *FileKind(mode_t nMode)
-{
-    if (S_ISLNK(nMode))
-        return "a symbolic link";
-    if (S_ISDIR(nMode))
-        return "a directory";
-    if (S_ISCHR(nMode))
-        return "a character device";
-    if (S_ISBLK(nMode))
-        return "a block device";
-    if (S_ISFIFO(nMode))
-        return "a FIFO";
-    if (S_ISSOCK(nMode))
-        return "a socket";
-    return "a special file";
 }
 
 HostFile OpenHostFile(const char *szPath, std::string *psReason)

@@ -1,9 +1,8 @@
 /*
  * SimWindows.cpp - the host under the simulated board on Windows:
- * VirtualAlloc for board memory, and handles for the trace file and
- * configuration files, never stdio, whose buffering would split long
- * lines; every name through the wide file functions, in UTF-8 in the
- * library's texts.
+ * VirtualAlloc for board memory, and handles for configuration files;
+ * every name through the wide file functions, in UTF-8 in the library's
+ * texts.
  */
 #include "SimPlatform.h"
 #include "HeldWrite.h"
@@ -67,34 +66,6 @@ std::string Utf8Text(const wchar_t *wszText)
     WideCharToMultiByte(CP_UTF8, 0, wszText, -1, &sText[0], nLength, NULL, NULL);
     sText.resize((size_t)nLength - 1);
     return sText;
-}
-
-TraceFile OpenTraceFile(const char *szPath, std::string *psReason)
-{
-    /* FILE_APPEND_DATA without FILE_WRITE_DATA: every write goes to the
-       end of the file as one piece, also when other processes append. */
-    HANDLE hFile = CreateFileA(szPath, FILE_APPEND_DATA | SYNCHRONIZE,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
-                               OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
-    if (hFile == INVALID_HANDLE_VALUE)
-    {
-        *psReason = WindowsErrorText(GetLastError());
-        return NO_TRACE_FILE;
-    }
-    return (TraceFile)hFile;
-}
-
-bool WriteTraceFile(TraceFile file, const char *pData, size_t nBytes, std::string *psReason)
-{
-    if (WriteHeld(file, pData, nBytes))
-        return true;
-    *psReason = WindowsErrorText(GetLastError());
-    return false;
-}
-
-void CloseTraceFile(TraceFile file)
-{
-    CloseHandle((HANDLE)file);
 }
 
 void WriteStandardError(const char *pData, size_t nBytes)

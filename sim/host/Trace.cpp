@@ -4,7 +4,8 @@
  *   Name(arg=value, ...) -> out=value, ..., nStatus=S
  * Each line is handed whole to one write on a file opened for appending,
  * so lines of concurrent threads and processes never mix in a regular
- * file, whatever their length.
+ * file, whatever their length. The file is opened by the rule that the
+ * tracing library's follows too (TraceFile.h); "-" is standard error.
  */
 #include "Trace.h"
 
@@ -91,7 +92,7 @@ void OpenTrace(const char *szPath)
 {
     TraceState &st = Tracing();
     std::string sReason;
-    TraceFile file = OpenTraceFile(szPath, &sReason);
+    TraceFile file = OpenTraceFile(szPath, "ZORVAN sim", &sReason);
     if (file == NO_TRACE_FILE)
     {
         WarnControl(

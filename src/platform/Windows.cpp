@@ -15,7 +15,9 @@
 #include <stdio.h>
 #include <string.h>
 
-#include <type_traits>
+#if defined(__i386__)
+#include "ConventionProbe.h"
+#endif
 
 /* MessageBoxA shows bytes from 0x80 on in the ANSI code page, as letters:
    a maker's texts keep them, as they always have. Control bytes are
@@ -81,63 +83,24 @@ static void LoadDriver()
 
 #if defined(__i386__)
 
-/* Calls pfnInitialize(nSlot, pnHandle, pnStatus) and returns the bytes of
-   arguments that it left on the stack: 12 from a __cdecl function, 0 from
-   a __stdcall one, which removes them itself. Whichever the function is,
-   the stack is as before when this returns: EBX keeps the frame, ESI the
-   aligned stack pointer from before the arguments were pushed. Written in
-   assembly alone, since C cannot restore the stack pointer; cdecl, so that
-   no compiler option changes how it is called itself. */
-__attribute__((naked, cdecl)) static int CallCountingArguments(decltype(&ZorvanInitialize), int,
-                                                               short *, short *)
-{
-    __asm__("pushl %ebx\n\t"
-            "pushl %esi\n\t"
-            "movl %esp, %ebx\n\t"
-            "andl $-16, %esp\n\t"
-            "subl $4, %esp\n\t"
-            "movl %esp, %esi\n\t"
-            "pushl 24(%ebx)\n\t"
-            "pushl 20(%ebx)\n\t"
-            "pushl 16(%ebx)\n\t"
-            "call *12(%ebx)\n\t"
-            "movl %esi, %eax\n\t"
-            "subl %esp, %eax\n\t"
-            "movl %ebx, %esp\n\t"
-            "popl %esi\n\t"
-            "popl %ebx\n\t"
-            "ret");
-}
-
-/* The convention of a ZorvanInitialize that leaves nLeft of its 12 bytes
-   of arguments on the stack. */
-static const char *ConventionName(int nLeft)
-{
-    return nLeft == 12 ? "__cdecl" : nLeft == 0 ? "__stdcall" : "neither __cdecl nor __stdcall";
-}
-
 /* The program's first call into ZORVAN.dll tells the convention of the
    DLL: a program of the other one would crash, loop or compute wrong
    values at its next calls. */
 static void InitializeCheckingConvention(short nSlot, short *pnHandle, short *pnStatus,
                                          void (*pfnShowBox)(const char *szText))
 {
-    const int nExpected =
-        std::is_same<decltype(&ZorvanInitialize), int(__stdcall *)(int, short *, short *)>::value
-            ? 0
-            : 12;
     int nLeft = CallCountingArguments(&ZorvanInitialize, nSlot, pnHandle, pnStatus);
-    if (nLeft == nExpected)
+    if (nLeft == OWN_ARGUMENTS_LEFT)
         return;
+    char szZip[96] = "a build for the DLL's calling convention";
+    if (ZipOfConvention(nLeft))
+        snprintf(szZip, sizeof szZip, "the 32-bit %s zip, %s", ConventionName(nLeft),
+                 ZipOfConvention(nLeft));
     char szText[320];
     snprintf(szText, sizeof szText,
              "ZORVAN.dll has %s functions, but this program was built for %s ones: use the "
              "program of %s.",
-             ConventionName(nLeft), ConventionName(nExpected),
-             nLeft == 12  ? "the 32-bit __cdecl zip, ZorvanExampleC-" ZORVAN_VERSION "-win32.zip"
-             : nLeft == 0 ? "the 32-bit __stdcall zip, ZorvanExampleC-" ZORVAN_VERSION
-                            "-win32-stdcall.zip"
-                          : "a build for the DLL's calling convention");
+             ConventionName(nLeft), ConventionName(OWN_ARGUMENTS_LEFT), szZip);
     pfnShowBox(szText);
     EndProcess(EXIT_CALL_CONVENTION);
 }

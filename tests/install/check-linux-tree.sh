@@ -13,7 +13,8 @@
 # - ZorvanDmaRate has no RUNPATH either, and ZorvanDmaRate-simulated runs
 #   its sweep against the simulated board;
 # - ZorvanExampleC-traced traces the library the program would use,
-#   found as the system's loader finds it (here the stand-in);
+#   found as the system's loader finds it (here the stand-in); the tracing
+#   library exports the 17 functions and its mark;
 # - the simulated board's sample files are installed only with it, in its
 #   own folder share/ZorvanExampleC/simulated/samples/: a tree for the
 #   maker's library holds none, under any name;
@@ -33,7 +34,7 @@
 #   check-linux-tree.sh install|archive BUILD_DIR STANDIN_DIR
 #
 # STANDIN_DIR holds the stand-in's libZORVAN.so (tests/maker_driver/).
-# CMAKE, CPACK, READELF and PERL name the tools if they are not on PATH.
+# CMAKE, CPACK, READELF, NM and PERL name the tools if they are not on PATH.
 set -euo pipefail
 
 mode=$1
@@ -134,6 +135,15 @@ printf "Board Summary: Stand-in maker's driver, board type 3, handle -2.\nFPGA D
   grep -qF "calls go to \"$(readlink -f "$standin/libZORVAN.so")\"" "$work/traced.txt" &&
   grep -q '^ZorvanInitialize(nSlot=7) -> \*pnHandle=-2, nStatus=0 \[' "$work/traced.txt" ||
   fail "ZorvanExampleC-traced with the stand-in: exit $rc, $(cat "$work/traced.out" "$work/traced.err" "$work/traced.txt" 2>/dev/null)"
+
+# It exports the 17 functions of the driver's header and the mark that
+# only tracing libraries export, by which it is never taken for the
+# maker's library.
+expected_exports=$( (sed -n 's/.*ZORVAN_CALL \(Zorvan[A-Za-z]*\)(.*/\1/p' "$here/../../src/driver/Zorvan.h"
+  echo ZorvanTracingLibraryMark) | sort)
+exports=$([ -z "$traced" ] || "${NM:-nm}" -D --defined-only "$traced" | awk '{ print $NF }' | sort)
+[ "$exports" = "$expected_exports" ] ||
+  fail "the tracing library's exports differ from the 17 functions and the mark: $(diff <(echo "$expected_exports") <(echo "$exports") | tr '\n' ' ')"
 
 mapfile -t libraries < <(cd "$tree" && find . -name 'libZORVAN.so*' ! -path '*/ZorvanExampleC/traced/*')
 simulated=$(find "$tree" -path '*/ZorvanExampleC/simulated/libZORVAN.so')

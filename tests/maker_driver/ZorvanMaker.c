@@ -16,13 +16,15 @@
  *   the library's calling convention MAKER_CALL (empty: the compiler's
  *   default; a 32-bit Windows build may set __stdcall).
  *
- * Fixed answers: one board of type 3 behind every slot; loads into the
- * volatile configuration complete at once (percent 100), loads into the
- * EEPROM are refused with MAKER_EEPROM_REFUSED; reads of register or
- * memory space give a counting pattern by address (the word at byte
- * offset o reads o / 4), so the program's DMA tests compare equal; writes
- * are accepted and dropped, except that writing 1 to register 0x3EC
- * raises event 1 while it is enabled.
+ * Fixed answers: one board of type 3 behind every slot, which the summary
+ * names as it reads it through the library's own exported
+ * ZorvanGetBoardType; loads into the volatile configuration complete at
+ * once (percent 100), loads into the EEPROM are refused with
+ * MAKER_EEPROM_REFUSED; reads of register or memory space give a counting
+ * pattern by address (the word at byte offset o reads o / 4), so the
+ * program's DMA tests compare equal; writes are accepted and dropped,
+ * except that writing 1 to register 0x3EC raises event 1 while it is
+ * enabled.
  *
  * Switches, read at every call, for the habits of other vendors'
  * libraries:
@@ -599,14 +601,27 @@ static int WriteText(const char *szFunction, const char *szText, char *szBuffer,
     return Succeed(pnStatus);
 }
 
+/* The summary's board type, asked of the library's own exported
+   ZorvanGetBoardType, as vendors' libraries do: on Linux the loader may
+   bind that call to a library loaded before this one, such as the tracing
+   library, which must pass it on without tracing it. */
+static int SummaryBoardType(int nHandle)
+{
+    short nBoardType = -1, nStatus = MAKER_OK;
+    ZorvanGetBoardType(nHandle, &nBoardType, &nStatus);
+    return nStatus == MAKER_OK ? nBoardType : -1;
+}
+
 MAKER_EXPORT int MAKER_CALL ZorvanGetBoardSummary(int nHandle, char *szSummary, int nSize,
                                                   short *pnStatus)
 {
+    char szText[MAKER_TEXT_MAX];
     RECORD_CALL();
     if (CheckCall(nHandle, pnStatus) != 0)
         return -1;
-    return WriteText(__func__, "Stand-in maker's driver, board type 3, handle -2", szSummary, nSize,
-                     pnStatus);
+    snprintf(szText, sizeof szText, "Stand-in maker's driver, board type %d, handle -2",
+             SummaryBoardType(nHandle));
+    return WriteText(__func__, szText, szSummary, nSize, pnStatus);
 }
 
 MAKER_EXPORT int MAKER_CALL ZorvanGetErrorString(int nError, char *szError, int nSize,

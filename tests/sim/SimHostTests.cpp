@@ -315,11 +315,34 @@ TEST_F(SimFiles, UnusableTracePathsWarnOnceAndTheRunGoesOnUntraced)
 {
     std::string sFifo = sDir + "/trace.fifo", sMissing = sDir + "/no/such/trace.log";
     ASSERT_EQ(mkfifo(sFifo.c_str(), 0600), 0);
-    const struct
+    /* Names that another user could have planted in a folder open to
+       others: a link to someone's file, their own file, a file they may
+       write. None is written, and the file a link leads to stays as it
+       was. */
+    const std::string sVictim = WriteTempFile(sDir, "victim.txt", "the victim's own\n");
+    const std::string sLink = sDir + "/link.log", sDangling = sDir + "/dangling.log";
+    ASSERT_EQ(symlink(sVictim.c_str(), sLink.c_str()), 0);
+    ASSERT_EQ(symlink((sDir + "/nowhere.log").c_str(), sDangling.c_str()), 0);
+    const std::string sOpen = WriteTempFile(sDir, "open.log", "");
+    ASSERT_EQ(chmod(sOpen.c_str(), 0620), 0);
+    const std::string sOthers = WriteTempFile(sDir, "others.log", "");
+    const bool bOthers = geteuid() == 0 && chown(sOthers.c_str(), 65534, 65534) == 0;
+    if (!bOthers)
+        std::cout << "[ SKIPPED  ] another user's file: cannot give one away as this user\n";
+    const auto refused = [](const std::string &sPath, const std::string &sWhy)
+    {
+        return "cannot open ZORVAN_SIM_TRACE for appending (" + sWhy +
+               "), so this run is not traced: " + sPath;
+    };
+    struct Case
     {
         std::string sPath;
         std::string sWarning;
-    } aCases[] = {
+    };
+    std::vector<Case> aCases = {
+        {sLink, refused(sLink, "it is a symbolic link, which is never followed")},
+        {sDangling, refused(sDangling, "it is a symbolic link, which is never followed")},
+        {sOpen, refused(sOpen, "group or others may write it (mode 0620)")},
         {sFifo, "cannot open ZORVAN_SIM_TRACE for appending (No such device or address), so this "
                 "run is not traced: " +
                     sFifo},
@@ -329,6 +352,8 @@ TEST_F(SimFiles, UnusableTracePathsWarnOnceAndTheRunGoesOnUntraced)
                    "this run is not traced: " +
                        sMissing},
     };
+    if (bOthers)
+        aCases.push_back({sOthers, refused(sOthers, "it belongs to user 65534, not to user 0")});
     for (const auto &c : aCases)
     {
         setenv("ZORVAN_SIM_TRACE", c.sPath.c_str(), 1);
@@ -342,16 +367,59 @@ TEST_F(SimFiles, UnusableTracePathsWarnOnceAndTheRunGoesOnUntraced)
         }
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "ZORVAN sim: " + c.sWarning + "\n");
     }
+    std::ifstream in(sVictim);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the victim's own\n");
+    EXPECT_NE(access((sDir + "/nowhere.log").c_str(), F_OK), 0);
+    for (const std::string &sPath : {sOpen, sOthers})
+        EXPECT_EQ(std::filesystem::file_size(sPath), 0u) << sPath;
 }
 
-TEST_F(Sim, TraceToStandardErrorKeepsWorking)
+/* A file that the trace creates is its owner's alone; one that an earlier
+   run left with a line cut short gets that line ended and a line that
+   says so before this run's lines. */
+TEST_F(SimFiles, TraceCreatesItsFileForItsOwnerAndEndsALineCutShort)
 {
-    setenv("ZORVAN_SIM_TRACE", "/dev/stderr", 1);
-    testing::internal::CaptureStderr();
+    const mode_t nUmask = umask(0);
+    const std::string sNew = sDir + "/new.log";
+    setenv("ZORVAN_SIM_TRACE", sNew.c_str(), 1);
     SimResetForTests();
     Open(7);
+    umask(nUmask);
+    struct stat info;
+    ASSERT_EQ(stat(sNew.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    const std::string sOpen = "ZorvanInitialize(nSlot=7) -> *pnHandle=1, nStatus=0\n";
+    const std::string sCut = "ZorvanWriteRegister(nHandle=1, nOffset=1012,";
+    const std::string sNote =
+        "# ZORVAN sim: the line above was cut short: a write of an earlier run did not end\n";
+    for (const std::string &sBefore : {std::string(), sOpen, sOpen + sCut})
+    {
+        SCOPED_TRACE(sBefore);
+        const std::string sPath = WriteTempFile(sDir, "earlier.log", sBefore.c_str());
+        ASSERT_EQ(chmod(sPath.c_str(), 0644), 0);
+        setenv("ZORVAN_SIM_TRACE", sPath.c_str(), 1);
+        SimResetForTests();
+        Open(7);
+        std::ifstream in(sPath);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
+                  sBefore == sOpen + sCut ? sBefore + "\n" + sNote + sOpen : sBefore + sOpen);
+    }
+}
+
+/* "-" writes to the descriptor itself, whose offset the program's own
+   writes share: a file opened anew by a name such as /dev/stderr would
+   write at an offset of its own, over the program's lines. */
+TEST_F(Sim, TraceToStandardErrorKeepsWorking)
+{
+    setenv("ZORVAN_SIM_TRACE", "-", 1);
+    testing::internal::CaptureStderr();
+    fputs("before\n", stderr);
+    SimResetForTests();
+    Open(7);
+    fputs("after\n", stderr);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "ZorvanInitialize(nSlot=7) -> *pnHandle=1, nStatus=0\n");
+              "before\nZorvanInitialize(nSlot=7) -> *pnHandle=1, nStatus=0\nafter\n");
 }
 
 /* A warning keeps its reason whole and shows no control byte raw, from

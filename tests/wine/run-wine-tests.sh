@@ -278,12 +278,18 @@ verdict()
     fi
 }
 
-# names_problem WHAT NAMES: why NAMES is not the header's 17, or nothing.
+# The tracing library's: the 17 and the mark that only tracing libraries
+# export.
+TRACER_NAMES=$(printf '%s\nZorvanTracingLibraryMark\n' "$ZORVAN_NAMES" | sort)
+
+# names_problem WHAT NAMES [EXPECTED]: why NAMES is not EXPECTED (the
+# header's 17), or nothing.
 names_problem()
 {
-    [ "$2" = "$ZORVAN_NAMES" ] ||
-        echo "$1 differ from the header's functions:
-$(diff <(echo "$ZORVAN_NAMES") <(echo "$2") | sed 's/^/    /')"
+    local szExpected=${3:-$ZORVAN_NAMES}
+    [ "$2" = "$szExpected" ] ||
+        echo "$1 differ from the expected names:
+$(diff <(echo "$szExpected") <(echo "$2") | sed 's/^/    /')"
 }
 
 # delay_imports_problems EXE [some]: why EXE does not delay-load ZORVAN.dll
@@ -378,12 +384,23 @@ winepath_of()
 
 # run_exe DIR EXE ARGS...: runs EXE in DIR (standard output to
 # DIR/stdout.bin, standard error to DIR/stderr.txt) and returns its exit
-# code. Variables for the run come before it in the environment.
+# code. Variables for the run come before it in the environment. The files
+# are made anew: Wine's own processes that an earlier run started keep the
+# standard error they were given, and would write into a file of that name
+# truncated in place, at their own offsets, with holes of NUL bytes.
 run_exe()
 {
     local szDir=$1 szExe=$2
     shift 2
+    rm -f "$szDir/stdout.bin" "$szDir/stderr.txt"
     (cd "$szDir" && timeout 120 "$WINE" "$szExe" "$@" >stdout.bin 2>stderr.txt)
+}
+
+# case_text TEXT: TEXT as a line of the case format writes it, its
+# backslashes escaped.
+case_text()
+{
+    printf '%s' "${1//\\/\\\\}"
 }
 
 # output_problem DIR FORMAT: why DIR/stdout.bin is not FORMAT as printf %b
@@ -722,8 +739,9 @@ check_traced()
         return
     fi
     local aProblems=() szProblem
-    szProblem=$(names_problem "the tracing ZORVAN.dll's exports" "$(exports_of "$szTraced/ZORVAN.dll")")
-    verdict "$szName the tracing ZORVAN.dll exports the 17 functions by their plain names" \
+    szProblem=$(names_problem "the tracing ZORVAN.dll's exports" "$(exports_of "$szTraced/ZORVAN.dll")" \
+        "$TRACER_NAMES")
+    verdict "$szName the tracing ZORVAN.dll exports the 17 functions by their plain names and the tracing library's mark" \
         ${szProblem:+"$szProblem"}
 
     aProblems=()
@@ -745,7 +763,62 @@ check_traced()
             aProblems+=("trace: $(head -c 2000 "$szTraced/trace.txt" 2>/dev/null)")
         verdict "$szName 7 INTERRUPT through the tracing library over the maker's DLL found on the search path" \
             "${aProblems[@]}"
+
+        # The stand-in's summary asks its own ZorvanGetBoardType: the
+        # trace holds the program's two calls alone.
+        aProblems=()
+        rm -f "$szTraced/trace.txt"
+        ZORVAN_TRACE_FILE=trace.txt WINEPATH=$(winepath_of "$WORK_DIR/zip/maker") \
+            expect_run "$szTraced" "Board Summary: $MAKER_SUMMARY.\\n$DONE" ./ZorvanExampleC.exe 7 SUM
+        local szCalls
+        szCalls=$(tr -d '\r' <"$szTraced/trace.txt" 2>/dev/null | grep -v -e '^# ' -e '^Callback(' | sed 's/(.*//' | tr '\n' ' ')
+        [ "$szCalls" = "ZorvanInitialize ZorvanGetBoardSummary " ] || aProblems+=("traced calls: $szCalls")
+        verdict "$szName 7 SUM over the maker's DLL traces the program's two calls alone" "${aProblems[@]}"
     fi
+
+    # Any tracing library is known by its mark and never taken for the
+    # maker's: a copy named by ZORVAN_TRACE_LIBRARY, or another zip's
+    # traced\ folder on PATH, which the search passes over. Without another
+    # DLL each call answers the tracing library's status (exit code 156).
+    local szOther="$WORK_DIR/zip/other-traced" szRow szWhy szCases="$WORK_DIR/traced-case"
+    rm -rf "$szOther" "$szCases" && mkdir -p "$szOther" "$szCases" && cp "$szTraced/ZORVAN.dll" "$szOther/"
+    cp "$SRC_DIR/tests/e2e/cases/usage.txt" "$szCases/"
+    cp "$szTraced/ZORVAN.dll" "$WORK_DIR/zip/copy.dll"
+    for szRow in copy path; do
+        rm -f "$szTraced/traced.txt" "$szTraced/trace.txt"
+        if [ "$szRow" = copy ]; then
+            szWhy="cannot load \"$(winepath_of "$WORK_DIR/zip/copy.dll")\": it is a tracing library, not the maker's"
+            ZORVAN_TRACE_FILE=traced.txt ZORVAN_TRACE_LIBRARY=$(winepath_of "$WORK_DIR/zip/copy.dll") \
+                WINEDEBUG=-all,+relay run_exe "$szTraced" ./ZorvanExampleC.exe 7 SUM
+        else
+            szWhy="cannot load \"$(winepath_of "$szOther")\\ZORVAN.dll\": it is a tracing library, not the maker's"
+            ZORVAN_TRACE_FILE=traced.txt WINEPATH=$(winepath_of "$szOther") \
+                WINEDEBUG=-all,+relay run_exe "$szTraced" ./ZorvanExampleC.exe 7 SUM
+        fi
+        echo "$?" >"$szTraced/exit"
+        printf '%s\n' "test Refused" "exit 156" "box $(case_text "Tracing library: $szWhy")" \
+            "box Aborting the program..." "calls none" "end" >"$szCases/traced.test"
+        mapfile -t aProblems < <(case_problems "$szCases" traced_Refused "$szTraced")
+        tr -d '\r' <"$szTraced/traced.txt" | head -n 1 | grep -qxF "# ZORVAN tracing library: $szWhy; every call answers status -32100" ||
+            aProblems+=("trace: $(cat "$szTraced/traced.txt" 2>/dev/null)")
+        verdict "$szName a tracing library ($szRow) is refused as the maker's DLL: status -32100, exit code 156" \
+            "${aProblems[@]}"
+    done
+    rm -f "$szTraced/exit" "$szTraced/traced.txt"
+
+    # A trace that an earlier run left with a line cut short: the line is
+    # ended and a line says so before this run's own.
+    aProblems=()
+    printf 'ZorvanWriteRegister(nHandle=1, nOffset=1012,' >"$szTraced/trace.txt"
+    ZORVAN_TRACE_FILE=trace.txt ZORVAN_TRACE_LIBRARY=$(winepath_of "$BUILD_DIR/bin/ZORVAN.dll") \
+        expect_run "$szTraced" "$SUM_OUT" ./ZorvanExampleC.exe 7 SUM
+    local aLines=()
+    mapfile -t aLines < <(tr -d '\r' <"$szTraced/trace.txt")
+    [ "${aLines[0]:-}" = "ZorvanWriteRegister(nHandle=1, nOffset=1012," ] &&
+        [ "${aLines[1]:-}" = "# ZORVAN tracing library: the line above was cut short: a write of an earlier run did not end" ] &&
+        [[ ${aLines[2]:-} == "# ZORVAN tracing library: calls go to "* ]] ||
+        aProblems+=("trace: $(head -c 2000 "$szTraced/trace.txt")")
+    verdict "$szName a line cut short by an earlier run is ended and said so first" "${aProblems[@]}"
 
     # With no maker's DLL to be found, each call answers -32100 (exit
     # code 156), with the text saying so.
@@ -754,9 +827,9 @@ check_traced()
     ZORVAN_TRACE_FILE=trace.txt WINEDEBUG=-all,+relay run_exe "$szTraced" ./ZorvanExampleC.exe 7 SUM
     local nExit=$?
     [ "$nExit" = 156 ] || aProblems+=("exit code $nExit, expected 156")
-    grep -q 'MessageBoxA(.*"Tracing library: cannot load: no ZORVAN.dll in the system folders or on PATH' \
+    grep -q 'MessageBoxA(.*"Tracing library: no ZORVAN.dll in the system folders or on PATH' \
         "$szTraced/stderr.txt" || aProblems+=("no box naming the missing ZORVAN.dll")
-    grep -q '^# ZORVAN tracing library: cannot load: no ZORVAN.dll' "$szTraced/trace.txt" ||
+    grep -q '^# ZORVAN tracing library: no ZORVAN.dll' "$szTraced/trace.txt" ||
         aProblems+=("trace: $(cat "$szTraced/trace.txt" 2>/dev/null)")
     verdict "$szName without a maker's DLL every call answers the tracing library's status" "${aProblems[@]}"
 }
@@ -857,6 +930,38 @@ check_convention_pairs()
         echo "$?" >"$szDir/exit"
         mapfile -t aProblems < <(case_problems "$szCases" pair_OtherConvention "$szDir")
         verdict "$szName: $szProgram 7 $szOp shows the box about the calling convention and ends with 8" \
+            "${aProblems[@]}"
+    done
+
+    # The tracing DLL of this shape in front of the other convention's
+    # DLL: it measures that DLL at the program's ZorvanInitialize and then
+    # answers every call with its own status, whose text names both
+    # conventions and the zip to use (exit code 156); the DLL behind it
+    # gets that one call, and the trace says so first.
+    local szWhy="ZORVAN.dll has $szDll functions, this one $szOwn: use traced\\ of ZorvanExampleC-$szVersion-$szZip.zip"
+    printf '%s\n' "test TracedOtherConvention" "exit 156" "box $(case_text "Tracing library: $szWhy")" \
+        "box Aborting the program..." "call ZorvanInitialize nSlot=7 nStatus=0" "end" >"$szCases/traced.test"
+    szName="the $szOwn tracing DLL in front of a $szDll ZORVAN.dll"
+    local aTraced
+    for szOp in "READ_REG 0x3F4" "WRITE_MEM 0" SUM INTERRUPT "DMA_READ 4096" \
+        "LOAD_VOLATILE ZORVANExample-Tutorial.svf" "IOBANKBYPASS 5"; do
+        read -r -a aArgs <<<"$szOp"
+        szDir="$WORK_DIR/pair"
+        rm -rf "$szDir" && mkdir -p "$szDir/maker" &&
+            cp "$BUILD_DIR/bin/traced/ZorvanExampleC.exe" "$BUILD_DIR/bin/traced/ZORVAN.dll" "$WORK_DIR"/*.svf "$szDir"/ &&
+            cp "$szOtherDir/bin/ZORVAN.dll" "$szDir/maker/"
+        ZORVAN_SIM_TRACE=trace.txt ZORVAN_TRACE_FILE=traced.txt \
+            ZORVAN_TRACE_LIBRARY=$(winepath_of "$szDir/maker/ZORVAN.dll") \
+            WINEDEBUG=-all,+relay run_exe "$szDir" ./ZorvanExampleC.exe 7 "${aArgs[@]}"
+        echo "$?" >"$szDir/exit"
+        mapfile -t aProblems < <(case_problems "$szCases" traced_TracedOtherConvention "$szDir")
+        aTraced=()
+        [ -f "$szDir/traced.txt" ] && mapfile -t aTraced < <(tr -d '\r' <"$szDir/traced.txt")
+        [[ ${aTraced[0]:-} == "# ZORVAN tracing library: calls go to "* ]] &&
+            [ "${aTraced[1]:-}" = "# ZORVAN tracing library: $szWhy; every call answers status -32100" ] &&
+            [[ ${aTraced[2]:-} == "ZorvanInitialize(nSlot=7) -> nStatus=-32100 [at "*", answered by the tracing library]" ]] ||
+            aProblems+=("trace: $(head -c 2000 "$szDir/traced.txt" 2>/dev/null)")
+        verdict "$szName: 7 $szOp answers the tracing library's status naming both conventions, exit code 156" \
             "${aProblems[@]}"
     done
 }

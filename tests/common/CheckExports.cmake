@@ -1,5 +1,6 @@
 # Fails unless the dynamic symbol table of LIBRARY defines exactly the 17
-# driver functions.
+# driver functions, and the names that EXTRA lists (a list, none by
+# default).
 execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY} OUTPUT_VARIABLE sSymbols
                 RESULT_VARIABLE nResult)
 if(NOT nResult EQUAL 0)
@@ -15,7 +16,8 @@ list(SORT lNames)
 set(lExpected ZorvanDiscardEvents ZorvanDmaTransfer ZorvanGetBoardSummary ZorvanGetBoardType
     ZorvanGetErrorString ZorvanInitialize ZorvanLoad ZorvanLoadStatus ZorvanRead ZorvanReadMemory
     ZorvanReadRegister ZorvanSetEvent ZorvanSetExpansionBoardBypass ZorvanWaitOnEvent ZorvanWrite
-    ZorvanWriteMemory ZorvanWriteRegister)
+    ZorvanWriteMemory ZorvanWriteRegister ${EXTRA})
+list(SORT lExpected)
 if(NOT "${lNames}" STREQUAL "${lExpected}")
   message(FATAL_ERROR "Exported symbols differ:\n  got ${lNames}\n  expected ${lExpected}")
 endif()
