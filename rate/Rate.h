@@ -39,10 +39,14 @@ struct RATE_OPTIONS
     const char *szPlot = nullptr; /* null: no plot */
 };
 
+/* The usage text, in a box after a refusal, and on standard output (in a
+   box on Windows) when asked for. */
+extern const char g_szRateUsage[];
+
 /* Reads the command line into *pOptions. A command line that is not
    understood ends the process after a box that says why and the usage
-   text, with EXIT_USAGE; --help and --version end it after what they
-   show. */
+   text, with EXIT_USAGE; so does help or --version among other
+   arguments (main answers them alone). */
 void ReadRateOptions(int argc, char *argv[], RATE_OPTIONS *pOptions);
 
 /* The sizes of the sweep: the smallest, each next one the factor times

@@ -13,12 +13,11 @@
 
 #include "Messages.h"
 #include "Numbers.h"
+#include "HelpAndVersion.h"
 #include "Rate.h"
-#include "platform/Platform.h"
-#include "platform/RatePlatform.h"
 
 // clang-format off
-static const char g_szRateUsage[] =
+const char g_szRateUsage[] =
     "ZorvanDmaRate measures how fast a QT720/QT720E board moves data by DMA, over a range of sizes.\n"
     "Usage:\n"
     "ZorvanDmaRate <slot|address> [options]\n"
@@ -33,7 +32,7 @@ static const char g_szRateUsage[] =
     "\t--repetitions N  transfers timed per size and direction, 1 to 10000 (default 5)\n"
     "\t--csv FILE  one row per transfer: bytes, direction, microseconds, bytes per second\n"
     "\t--plot FILE  the rate against the size, drawn by gnuplot (.png, .svg or .pdf)\n"
-    "\t--help, --version\n"
+    "\t--help, --version  the usage text or the version, each alone as the only argument\n"
     "SIZE is decimal, or hexadecimal after 0x, with an optional K, M or G for 1024, 1024^2 or 1024^3 bytes.\n"
     "\tExample:\n"
     "\tZorvanDmaRate 7 --max 16M --csv rate.csv --plot rate.png\n";
@@ -91,13 +90,6 @@ static const OPTION_TEXT g_aOptions[OPT_COUNT] = {
     snprintf(szWhy, sizeof szWhy, "The value %s of %s %s: expected %s.", szQuoted,
              g_aOptions[nOption].szName, szProblem, g_aOptions[nOption].szExpected);
     Refuse(szWhy);
-}
-
-/* "--version": the tool's version. */
-[[noreturn]] static void ShowVersion()
-{
-    printf("%s %s\n", g_szProgramName, ZORVAN_VERSION);
-    EndProcess(0);
 }
 
 static const char *NumberProblem(NUMBER_RESULT result)
@@ -171,7 +163,7 @@ static OPTION FindOption(const char *szName)
     for (int n = 0; n < OPT_COUNT && nAt < REFUSAL_SIZE; ++n)
         nAt += snprintf(szWhy + nAt, sizeof szWhy - (size_t)nAt, "%s, ", g_aOptions[n].szName);
     if (nAt < REFUSAL_SIZE)
-        snprintf(szWhy + nAt, sizeof szWhy - (size_t)nAt, "--help or --version.");
+        snprintf(szWhy + nAt, sizeof szWhy - (size_t)nAt, "--help or --version (alone).");
     Refuse(szWhy);
 }
 
@@ -232,11 +224,16 @@ void ReadRateOptions(int argc, char *argv[], RATE_OPTIONS *pOptions)
     for (int n = 1; n < argc; ++n)
     {
         const char *szArgument = argv[n];
-        if (strcmp(szArgument, "--help") == 0 || strcmp(szArgument, "-h") == 0 ||
-            IsSystemHelpWord(szArgument))
-            ShowHelp(g_szRateUsage);
-        if (strcmp(szArgument, "--version") == 0)
-            ShowVersion();
+        /* Help and the version are answered alone (main), as the
+           program answers them. */
+        if (IsHelpRequest(szArgument) || IsVersionRequest(szArgument))
+        {
+            char szQuoted[QUOTED_SIZE];
+            QuoteArgument(szArgument, szQuoted, (int)sizeof szQuoted);
+            char szWhy[REFUSAL_SIZE];
+            snprintf(szWhy, sizeof szWhy, "%s is asked for alone, as the only argument.", szQuoted);
+            Refuse(szWhy);
+        }
         if (szArgument[0] == '-' && szArgument[1] == '-')
         {
             /* --name=value or --name value */

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "DmaTransfer.h"
+#include "HelpAndVersion.h"
 #include "Messages.h"
 #include "Operations.h"
 #include "Rate.h"
@@ -38,6 +39,12 @@ static void ShowProgress(const char *szText)
 int main(int argc, char *argv[])
 {
     PrepareStandardOutput();
+    /* Asked for as the only argument, help and the version are answered
+       alone, as the program answers them. */
+    if (argc == 2 && IsHelpRequest(argv[1]))
+        return ShowHelp(g_szRateUsage);
+    if (argc == 2 && IsVersionRequest(argv[1]))
+        return PrintVersion(g_szProgramName);
     RATE_OPTIONS options;
     ReadRateOptions(argc, argv, &options);
     std::vector<uint32_t> adwSizes = SweepSizes(options);

@@ -87,6 +87,11 @@ static void WriteNoDriverText(short nStatus, char *szText, int nSize)
 
 void GetDriverText(short nStatus, char *szShown, size_t nShownSize)
 {
+    GetDriverTextShown(nStatus, BOX_ESCAPE_FLAGS, szShown, nShownSize);
+}
+
+void GetDriverTextShown(short nStatus, int nFlags, char *szShown, size_t nShownSize)
+{
     /* The driver is told the text's size and has room past it. Its query
        may fail or leave the buffer unwritten: the buffer starts with a
        text of our own that names the status. */
@@ -103,7 +108,7 @@ void GetDriverText(short nStatus, char *szShown, size_t nShownSize)
     szText[DRIVER_TEXT_SIZE - 1] = '\0';
     /* Shown escaped, its white space at the end dropped; an empty or blank
        text would leave a box that says nothing. */
-    if (EscapeText(szText, strlen(szText), BOX_ESCAPE_FLAGS, szShown, nShownSize) == 0)
+    if (EscapeText(szText, strlen(szText), nFlags, szShown, nShownSize) == 0)
         WriteNoDriverText(nStatus, szShown, nShownSize);
 }
 

@@ -48,6 +48,10 @@ const int DRIVER_TEXT_SHOWN_SIZE = 4 * DRIVER_TEXT_SIZE;
    is not nStatus. */
 void GetDriverText(short nStatus, char *szShown, size_t nShownSize);
 
+/* The same for any nStatus, 0 too, shown as EscapeText's nFlags say
+   (Escape.h): ESCAPE_LINE for a text on one line. */
+void GetDriverTextShown(short nStatus, int nFlags, char *szShown, size_t nShownSize);
+
 /* Returns when nStatus is 0. Otherwise shows the driver's text for it and
    "Aborting the program...", and ends the process with the status as exit
    code. */

@@ -1,7 +1,8 @@
 # The program's sources, listed once: for its own build (src/) and for the
 # fuzz build, which compiles them again with clang and its own stand-ins.
-#   ZORVAN_PROGRAM_SOURCES  the operations, texts and the system's part
-#                           (platform/), without main and the process end;
+#   ZORVAN_PROGRAM_SOURCES  the operations, texts, the answers to help and --version
+#                           and the system's part (platform/), without main
+#                           and the process end;
 #                           the number readers are a library of their own
 #                           (lib/numbers/)
 #   ZORVAN_PROGRAM_MAIN     main's unit
@@ -13,6 +14,7 @@ set(ZORVAN_PROGRAM_INCLUDE ${CMAKE_CURRENT_LIST_DIR})
 set(ZORVAN_PROGRAM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Messages.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Output.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HelpAndVersion.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LoadConfiguration.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WordAccess.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BoardSummary.cpp

@@ -6,7 +6,10 @@
  *   ZorvanExampleC <slot|address> <operation> <[parameter]>
  *
  * The whole run's state lives in main's locals and is handed to the
- * operation; the interrupt counter is the program's only global.
+ * operation. The program keeps two globals: the interrupt counter, which
+ * the driver's callback shares with the interrupt demonstration
+ * (InterruptDemo.cpp), and the first failed write's reason, which
+ * Output.cpp keeps for the line that says output was lost.
  */
 #include <stdint.h>
 #include <stdio.h>
@@ -16,9 +19,12 @@
 #include "Messages.h"
 #include "Numbers.h"
 #include "Operations.h"
+#include "HelpAndVersion.h"
 #include "Zorvan.h"
 #include "platform/Platform.h"
 
+/* The name of the program in its lines on standard error and in what
+   --version gives. */
 const char g_szProgramName[] = "ZorvanExampleC";
 
 enum OPERATION
@@ -149,11 +155,18 @@ static const int QUOTED_SIZE = 96;
     RefuseCommandLine(szWhy);
 }
 
-/* What a user types to ask for the usage text. */
-static bool IsHelpRequest(const char *szArgument)
+/* An argument after the parameter: read by nothing, so a value typed
+   there (the word to write, say) would be dropped without a word. */
+[[noreturn]] static void RefuseArgumentAfterParameter(const KEYWORD *pKeyword,
+                                                      const char *szArgument)
 {
-    return strcmp(szArgument, "--help") == 0 || strcmp(szArgument, "-h") == 0 ||
-           IsSystemHelpWord(szArgument);
+    char szQuoted[QUOTED_SIZE];
+    QuoteArgument(szArgument, szQuoted, (int)sizeof szQuoted);
+    bool bWrite = pKeyword->nOperation == OP_WRITE_REG || pKeyword->nOperation == OP_WRITE_MEM;
+    char szWhy[REFUSAL_SIZE];
+    snprintf(szWhy, sizeof szWhy, "%s takes nothing after its parameter, but %s follows it%s.",
+             pKeyword->szKeyword, szQuoted, bWrite ? ": the word written is always 0" : "");
+    RefuseCommandLine(szWhy);
 }
 
 int main(int argc, char *argv[])
@@ -161,10 +174,15 @@ int main(int argc, char *argv[])
     short nPercent = 0;
     PrepareStandardOutput();
 
-    /* Help asked for, as the only argument, is the usage text alone; with
-       more arguments the first one is read as the slot it stands for. */
-    if (argc <= 1 || (argc == 2 && IsHelpRequest(argv[1])))
+    if (argc <= 1)
         DisplayUsage();
+    /* Asked for as the only argument, help and the version are answered
+       alone; with more arguments the first one is read as the slot it
+       stands for. */
+    if (argc == 2 && IsHelpRequest(argv[1]))
+        return ShowHelp(g_szUsage);
+    if (argc == 2 && IsVersionRequest(argv[1]))
+        return PrintVersion(g_szProgramName);
     if (argc == 2)
     {
         char szQuoted[QUOTED_SIZE];
@@ -186,7 +204,7 @@ int main(int argc, char *argv[])
     const KEYWORD *pKeyword = FindKeyword(szKeyword);
 
     /* Read only by the operations that take a parameter (the keyword
-       table's PARAM_NONE takes none). */
+       table's PARAM_NONE takes none, and leaves what follows unread). */
     const char *szParam = argc > 3 ? argv[3] : NULL;
 
     /* A parameter is read whole before the board is opened: a misread
@@ -207,6 +225,8 @@ int main(int argc, char *argv[])
             result = ParseByteCount(szParam, &dwSize);
         if (result != NUMBER_OK)
             RefuseParameter(pKeyword, szParam, result);
+        if (argc > 4)
+            RefuseArgumentAfterParameter(pKeyword, argv[4]);
     }
 
     /* A board that did not open ends the run here, before an unknown

@@ -689,9 +689,30 @@ ZORVAN_API int ZORVAN_CALL ZorvanGetBoardSummary(int nHandle, char *szSummary, i
         [&](TraceLine &line) { TraceOutBuffer(line, "szSummary", szSummary, nSize); });
 }
 
+/* The maker's text for status 0, which says what that library is, put
+   after the name of the library that the calls go to, cut at nSize bytes
+   with its NUL. */
+static void NameLibraryInText(const Tracer &t, char *szError, int nSize)
+{
+    try
+    {
+        const char *pcEnd = (const char *)memchr(szError, '\0', (size_t)nSize);
+        std::string sText = TEXT_PREFIX + std::string("calls go to \"") + t.sLibrary + "\": " +
+                            std::string((const char *)szError, pcEnd ? pcEnd : szError + nSize);
+        size_t nCopy = sText.size() < (size_t)nSize - 1 ? sText.size() : (size_t)nSize - 1;
+        memcpy(szError, sText.data(), nCopy);
+        szError[nCopy] = '\0';
+    }
+    catch (...)
+    {
+        /* Out of memory: the maker's text stays as it is. */
+    }
+}
+
 /* The tracing library answers for its own status once it has answered a
    call with it, and for every status when the maker's function is
-   missing. */
+   missing. Its text for status 0 names the library the calls go to; the
+   trace shows the maker's own. */
 ZORVAN_API int ZORVAN_CALL ZorvanGetErrorString(int nError, char *szError, int nSize,
                                                 short *pnStatus)
 {
@@ -699,7 +720,7 @@ ZORVAN_API int ZORVAN_CALL ZorvanGetErrorString(int nError, char *szError, int n
     Tracer *pt = Get();
     bool bOwn = !pt || !pt->apfn[FN_GET_ERROR_STRING] || pt->bWrongConvention ||
                 (nError == TRACER_STATUS && Answered(*pt));
-    return Pass<Fn>(
+    int nResult = Pass<Fn>(
         FN_GET_ERROR_STRING, CALLER(), pnStatus,
         [&](TraceLine &line) { TraceErrorStringArgs(line, nError, szError, nSize); },
         [&](Fn pfn)
@@ -709,6 +730,9 @@ ZORVAN_API int ZORVAN_CALL ZorvanGetErrorString(int nError, char *szError, int n
             return pfn(nError, szError, nSize, pnStatus);
         },
         [&](TraceLine &line) { TraceOutBuffer(line, "szError", szError, nSize); }, bOwn);
+    if (!bOwn && nError == 0 && pnStatus && *pnStatus == 0 && szError && nSize > 0)
+        NameLibraryInText(*pt, szError, nSize);
+    return nResult;
 }
 
 ZORVAN_API int ZORVAN_CALL ZorvanSetEvent(int nHandle, int nEvent, int nEnable,

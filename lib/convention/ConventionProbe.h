@@ -20,6 +20,13 @@
 int CallCountingArguments(decltype(&ZorvanInitialize) pfnInitialize, int nSlot, short *pnHandle,
                           short *pnStatus);
 
+/* The same measure at a first call that needs no board:
+   pfnGetErrorString(nError, szError, nSize, pnStatus), its answer given
+   as CallCountingArguments would give it (12 for __cdecl, 0 for
+   __stdcall, another value for neither), for the names below. */
+int CallTextQueryCountingArguments(decltype(&ZorvanGetErrorString) pfnGetErrorString, int nError,
+                                   char *szError, int nSize, short *pnStatus);
+
 /* What CallCountingArguments gives for a DLL of this build's own
    convention. */
 const int OWN_ARGUMENTS_LEFT =

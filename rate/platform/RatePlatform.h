@@ -1,7 +1,8 @@
 /*
  * RatePlatform.h - what the rate tool needs of the operating system
  * beyond the program's own platform files: whether standard error is a
- * terminal, and starting gnuplot. One file per system: RatePosix.cpp and
+ * terminal, and starting gnuplot. It includes nothing of the tool above
+ * it or of the program. One file per system: RatePosix.cpp and
  * RateWindows.cpp.
  */
 #ifndef ZORVAN_RATE_PLATFORM_H
@@ -10,10 +11,6 @@
 #include <stddef.h>
 
 #include <string>
-
-/* The usage text asked for: on standard output outside Windows, in a box
-   on Windows; then the end of the process with exit code 0. */
-[[noreturn]] void ShowHelp(const char *szUsage);
 
 /* Whether standard error is a terminal, where a progress line can be
    rewritten in place. */

@@ -1,8 +1,8 @@
 /*
- * RatePosix.cpp - the rate tool's part of a POSIX system: help on
- * standard output, the terminal test, and gnuplot started with
- * posix_spawnp, its script in an unnamed temporary file as its standard
- * input and its standard error read back through a pipe.
+ * RatePosix.cpp - the rate tool's part of a POSIX system: the terminal
+ * test, and gnuplot started with posix_spawnp, its script in an unnamed
+ * temporary file as its standard input and its standard error read back
+ * through a pipe.
  */
 #include "platform/RatePlatform.h"
 
@@ -14,15 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "Messages.h"
-
 extern char **environ;
-
-void ShowHelp(const char *szUsage)
-{
-    fputs(szUsage, stdout);
-    EndProcess(0);
-}
 
 bool StandardErrorIsTerminal()
 {

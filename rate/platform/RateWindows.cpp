@@ -1,6 +1,6 @@
 /*
- * RateWindows.cpp - the rate tool's part of Windows: help in a box, the
- * console test, and gnuplot.exe found on PATH (never in the current
+ * RateWindows.cpp - the rate tool's part of Windows: the console test,
+ * and gnuplot.exe found on PATH (never in the current
  * folder) and started with CreateProcessW, its script in a temporary file
  * that goes when the last handle to it closes, as its standard input, and
  * its standard error read back through a pipe.
@@ -13,14 +13,6 @@
 #include <windows.h>
 
 #include <vector>
-
-#include "Messages.h"
-
-void ShowHelp(const char *szUsage)
-{
-    DisplayMsg(szUsage);
-    EndProcess(0);
-}
 
 bool StandardErrorIsTerminal()
 {

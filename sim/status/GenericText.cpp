@@ -14,7 +14,9 @@ const char *GenericText(int nError)
     switch (nError)
     {
     case ZV_OK:
-        return "No error";
+        /* What the library says of itself: no run is to be taken for one
+           on real hardware. */
+        return "No error (simulated board, not a maker's library)";
     case ZV_NO_BOARD:
         return "No board answers at this slot or address";
     case ZV_BAD_HANDLE:

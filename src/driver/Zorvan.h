@@ -98,8 +98,8 @@ ZORVAN_API int ZORVAN_CALL ZorvanRead(int nHandle, int nSpace, int nOffset, uint
    FPGA design decides where on the board the words go (its registers
    0x3F0, 0x3F4 and 0x3F8). nReserved1 and nReserved2 are 0. */
 ZORVAN_API int ZORVAN_CALL ZorvanDmaTransfer(int nHandle, int nDirection, uint32_t *padwData,
-                                             int nWidth, int nCount, int nReserved1,
-                                             int nReserved2, short *pnStatus);
+                                             int nWidth, int nCount, int nReserved1, int nReserved2,
+                                             short *pnStatus);
 
 /* Writes the board's type code to *pnBoardType. */
 ZORVAN_API int ZORVAN_CALL ZorvanGetBoardType(int nHandle, short *pnBoardType, short *pnStatus);
@@ -132,8 +132,7 @@ ZORVAN_API int ZORVAN_CALL ZorvanDiscardEvents(int nHandle, int nEvent, short *p
 
 /* Routes the I/O banks to the expansion board or the I/O connector: nValue
    is an 8-bit routing value (0 to 15 are meaningful). */
-ZORVAN_API int ZORVAN_CALL ZorvanSetExpansionBoardBypass(int nHandle, int nValue,
-                                                         short *pnStatus);
+ZORVAN_API int ZORVAN_CALL ZorvanSetExpansionBoardBypass(int nHandle, int nValue, short *pnStatus);
 
 #ifdef __cplusplus
 }

@@ -91,4 +91,23 @@ void OpenBoard(short nSlot, short *pnHandle, short *pnStatus,
    a non-zero code wherever the system keeps fewer bits than a status has. */
 int ExitCodeFromStatus(int nStatus);
 
+/* Whether the usage text asked for is shown in its box (Windows, where a
+   program started from the desktop has no standard output to read), or
+   written to standard output (elsewhere, for a pager or a file). */
+extern const bool HELP_IN_A_BOX;
+
+/* The line end of the texts that a user asks for (the version): the
+   system's own. */
+extern const char g_szTextLineEnd[];
+
+/* Prints the line that names the driver library the program is bound to,
+   and returns 0 when the library can be asked for its texts. On Linux it
+   is the file that defines the ZorvanInitialize that the program calls.
+   On Windows it is the ZORVAN.dll that OpenBoard would load, loaded the
+   same way; without one it says so on standard error and returns
+   EXIT_NO_DRIVER, and on 32-bit Windows, when the DLL's functions have
+   the other calling convention, it says so and returns
+   EXIT_CALL_CONVENTION. Opens no board. */
+int PrintDriverLibrary();
+
 #endif /* ZORVAN_PLATFORM_H */

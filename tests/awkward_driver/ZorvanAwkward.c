@@ -303,8 +303,7 @@ __attribute__((destructor)) static void EndEvents(void)
 static AWKWARD_CALLBACK WriteRegisterWord(int nWord, uint32_t dwValue, int *pnParam)
 {
     AWKWARD_CALLBACK pfnCallback = NULL;
-    if (nWord == AWK_PULSE_REGISTER / 4 && g_adwRegisters[nWord] == 0 && dwValue == 1 &&
-        g_bEnabled)
+    if (nWord == AWK_PULSE_REGISTER / 4 && g_adwRegisters[nWord] == 0 && dwValue == 1 && g_bEnabled)
     {
         if (WordSwitch("ZORVAN_AWKWARD_CALLBACKS", "caller"))
         {
@@ -391,8 +390,8 @@ AWKWARD_EXPORT int ZORVAN_CALL ZorvanLoad(int nHandle, int nTarget, const char *
         else
             fclose(pFile);
     }
-    Record("ZorvanLoad(nHandle=%d, nTarget=%d, szFileName=\"%s\", nMode=%d) -> nStatus=%d",
-           nHandle, nTarget, szFileName != NULL ? szFileName : "(null)", nMode, nStatus);
+    Record("ZorvanLoad(nHandle=%d, nTarget=%d, szFileName=\"%s\", nMode=%d) -> nStatus=%d", nHandle,
+           nTarget, szFileName != NULL ? szFileName : "(null)", nMode, nStatus);
     *pnStatus = nStatus;
     return 0;
 }
@@ -417,8 +416,7 @@ AWKWARD_EXPORT int ZORVAN_CALL ZorvanLoadStatus(int nHandle, short *pnPercent, s
     return AnswerShort("ZorvanLoadStatus", "*pnPercent", nHandle, pnPercent, 100, pnStatus);
 }
 
-AWKWARD_EXPORT int ZORVAN_CALL ZorvanGetBoardType(int nHandle, short *pnBoardType,
-                                                  short *pnStatus)
+AWKWARD_EXPORT int ZORVAN_CALL ZorvanGetBoardType(int nHandle, short *pnBoardType, short *pnStatus)
 {
     return AnswerShort("ZorvanGetBoardType", "*pnBoardType", nHandle, pnBoardType,
                        (short)NumberSwitch("ZORVAN_AWKWARD_BOARD_TYPE", 3), pnStatus);
@@ -500,8 +498,8 @@ AWKWARD_EXPORT int ZORVAN_CALL ZorvanDmaTransfer(int nHandle, int nDirection, ui
     pthread_mutex_lock(&g_lock);
     nAddress = (int)g_adwRegisters[AWK_DMA_ADDRESS_REGISTER / 4];
     pthread_mutex_unlock(&g_lock);
-    if (nStatus == AWK_OK && ((nDirection != 0 && nDirection != 1) || nReserved1 != 0 ||
-                              nReserved2 != 0))
+    if (nStatus == AWK_OK &&
+        ((nDirection != 0 && nDirection != 1) || nReserved1 != 0 || nReserved2 != 0))
         nStatus = AWK_BAD_ARGUMENT;
     if (nStatus == AWK_OK)
         nStatus = Transfer(nHandle, 2, nAddress, padwData, nWidth, nCount, nDirection == 1);

@@ -445,6 +445,8 @@ std::vector<FileCase> ReadCaseFile(const std::string &sPath)
             c.aErr.push_back({true, Unescape(line.sRest, line.sWhere, texts)});
         else if (line.sWord == "box-usage" && line.sRest.empty())
             c.aErr.push_back({true, UsageOf(c.sProgram)});
+        else if (line.sWord == "out-usage" && line.sRest.empty())
+            c.sOut += Replaced(UsageOf(c.sProgram), "\r\n", "\n");
         else if (line.sWord == "err")
             c.aErr.push_back({false, Unescape(line.sRest, line.sWhere, texts)});
         else if (line.sWord == "calls" && line.sRest == "any")

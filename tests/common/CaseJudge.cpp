@@ -142,8 +142,8 @@ std::vector<std::string> CaseProblems(const FileCase &c, const FinishedRun &run,
         asProblems.push_back(sEnd + ", expected exit code " + std::to_string(c.nExitCode));
 
     /* The rate tool's measured figures are compared masked. */
-    CompareStream("standard output", c.sOut, c.bTimesMasked ? MaskedTimes(result.sOut) : result.sOut,
-                  asProblems);
+    CompareStream("standard output", c.sOut,
+                  c.bTimesMasked ? MaskedTimes(result.sOut) : result.sOut, asProblems);
 
     if (boxes == BOXES_ON_STDERR)
     {

@@ -1,7 +1,8 @@
 /*
  * BoxTest.cpp - the terminal stand-in's message boxes wait for Enter only
  * where a person can see them: standard input and standard error both
- * terminals. A box written to a file must not hold the run.
+ * terminals. A box written to a file must not hold the run, and help asked
+ * for is no box at all.
  */
 #include <gtest/gtest.h>
 
@@ -43,6 +44,26 @@ TEST(BoxOnATerminal, WaitsForEnter)
     RunResult answered = RunProgram({}, {}, options);
     EXPECT_FALSE(answered.bTimedOut);
     EXPECT_EQ(answered.nExitCode, 1);
+}
+
+/* Help asked for is no box: it neither waits on a terminal nor needs one,
+   and it reaches standard output whole. */
+TEST(HelpOnATerminal, NeitherWaitsNorEndsWithFailure)
+{
+    std::string sUsage;
+    for (char c : UsageText())
+        if (c != '\r')
+            sUsage += c;
+    for (const char *szHelp : {"--help", "-h"})
+    {
+        RunOptions options;
+        options.terminal = TERMINAL_STDIN_AND_STDERR;
+        options.nTimeoutMs = 5000;
+        RunResult result = RunProgram({szHelp}, {}, options);
+        EXPECT_FALSE(result.bTimedOut) << szHelp << " waited";
+        EXPECT_EQ(result.nExitCode, 0) << szHelp;
+        EXPECT_EQ(result.sOut, sUsage) << szHelp;
+    }
 }
 
 } // namespace

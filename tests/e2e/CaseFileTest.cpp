@@ -40,7 +40,7 @@ class CaseFolder
         Write("a.test", sCases);
         Write(CALL_SEQUENCES_FILE, sSequences);
         Write(NAMED_TEXTS_FILE, TEXTS);
-        Write("usage.txt", "Usage: this\r\n");
+        Write("usage.txt", "Usage: this\r\n\tand that\r\n");
     }
     std::vector<FileCase> Read() const
     {
@@ -56,8 +56,8 @@ class CaseFolder
 };
 
 /* Labels, named sequences (one using another, its own parameter passed
-   on), the program of a case, its masked figures and the usage box. */
-TEST(CaseFile, LabelsSequencesProgramsAndTheUsageBox)
+   on), the program of a case, its masked figures and the usage text. */
+TEST(CaseFile, LabelsSequencesProgramsAndTheUsageText)
 {
     CaseFolder folder("label interrupt\n"
                       "test One\n"
@@ -70,6 +70,7 @@ TEST(CaseFile, LabelsSequencesProgramsAndTheUsageBox)
                       "test Two\n"
                       "label e2e interrupt\n"
                       "windows no\n"
+                      "out-usage\n"
                       "calls none\n"
                       "end\n"
                       "test Three\n"
@@ -94,11 +95,12 @@ TEST(CaseFile, LabelsSequencesProgramsAndTheUsageBox)
                                                            "ZorvanGetErrorString"}));
     ASSERT_EQ(aCases[0].aErr.size(), 2u);
     EXPECT_TRUE(aCases[0].aErr[0].bBox);
-    EXPECT_EQ(aCases[0].aErr[0].sText, "Usage: this\r\n");
+    EXPECT_EQ(aCases[0].aErr[0].sText, "Usage: this\r\n\tand that\r\n");
     EXPECT_FALSE(aCases[0].aErr[1].bBox);
     EXPECT_EQ(aCases[0].aErr[1].sText, "a\tb");
     EXPECT_TRUE(RunsOnWindows(aCases[0]));
     EXPECT_EQ(aCases[1].sLabels, "e2e,interrupt");
+    EXPECT_EQ(aCases[1].sOut, "Usage: this\n\tand that\n");
     EXPECT_TRUE(aCases[1].bCheckCalls);
     EXPECT_TRUE(aCases[1].asCalls.empty());
     EXPECT_FALSE(RunsOnWindows(aCases[1]));

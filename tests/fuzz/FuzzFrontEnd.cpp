@@ -8,6 +8,11 @@
  * process end are this file's: EndProcess throws back to the entry, so
  * every way a run can end is seen here and checked against the program's
  * documented outcomes:
+ *  - --help or -h alone: main returns 0 with the usage text printed, its
+ *    lines ending in LF, no box and no driver call; --version alone: main
+ *    returns 0 with the version, the driver library's line and the
+ *    driver's text for status 0 printed, no box, and that text's query
+ *    its one driver call;
  *  - main returns after the closing line: exit 0 when the line shows
  *    status 0 (2 after a "Compare Failed" line), else the status's exit
  *    code; no box; both DMA buffers freed; or exit 6 with the one box of
@@ -118,6 +123,33 @@ void CheckReturned(int nExitCode)
     else
         Expect(nExitCode == ExitCodeOf(nStatus), "exit code is not the closing status's",
                nExitCode);
+}
+
+/* The answer to --help, -h or --version, the one argument szRequest. */
+void CheckAnswered(const std::string &sRequest, int nExitCode)
+{
+    Expect(nExitCode == 0, "help or the version asked for, but not exit 0", nExitCode);
+    Expect(g_asBoxes.empty(), "a box for help or the version asked for", nExitCode);
+    const std::vector<std::string> &asCalls = FakeDriverCalls();
+    if (sRequest != "--version")
+    {
+        std::string sUsage;
+        for (const char *pc = g_szUsage; *pc != '\0'; ++pc)
+            if (*pc != '\r')
+                sUsage += *pc;
+        Expect(g_sOut == sUsage, "help asked for, but not the usage text with LF line ends",
+               nExitCode);
+        Expect(asCalls.empty(), "a driver call for help", nExitCode);
+        return;
+    }
+    char szText[128];
+    FakeErrorText(0, szText, sizeof szText);
+    Expect(g_sOut.rfind("ZorvanExampleC ", 0) == 0 &&
+               g_sOut.find("\nDriver library: ") != std::string::npos &&
+               EndsWith(g_sOut, std::string("\nDriver's text for status 0: ") + szText + "\n"),
+           "the version asked for, but not its three lines", nExitCode);
+    Expect(asCalls.size() == 1 && asCalls[0].rfind("ZorvanGetErrorString(", 0) == 0,
+           "the version asked for, but a driver call other than the text query", nExitCode);
 }
 
 void CheckEnded(int nExitCode)
@@ -274,7 +306,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
 
     /* What the process's parent would see. */
     nExitCode &= 0xFF;
-    if (bReturned)
+    bool bRequest = asArgs.size() == 2 &&
+                    (asArgs[1] == "--help" || asArgs[1] == "-h" || asArgs[1] == "--version");
+    if (bReturned && bRequest)
+        CheckAnswered(asArgs[1], nExitCode);
+    else if (bReturned)
         CheckReturned(nExitCode);
     else
         CheckEnded(nExitCode);

@@ -4,8 +4,9 @@
 # checks the tree as a user gets it:
 # - the program has no RUNPATH, and no libZORVAN.so is installed but the
 #   simulated board's in lib/ZorvanExampleC/simulated/;
-# - without a ZORVAN library the program fails as the loader does; with
-#   the stand-in for the maker's library in LD_LIBRARY_PATH it uses that;
+# - without a ZORVAN library the program fails as the loader does, also
+#   for --version; with the stand-in for the maker's library in
+#   LD_LIBRARY_PATH it uses that, and --version names it;
 # - ZorvanExampleC-simulated runs it against the simulated board from any
 #   working directory, through a relative path or a symbolic link, ahead of
 #   LD_LIBRARY_PATH, with its arguments and exit code unchanged;
@@ -160,9 +161,12 @@ alone=$(zorvan_library_of -u LD_LIBRARY_PATH)
 if [ "$alone" != "not found" ]; then
   echo "note: the system gives the program a ZORVAN library of its own ($alone); the program alone is not run"
 else
-  run alone env -u LD_LIBRARY_PATH "$program" 7 SUM
-  [ "$rc" -eq 127 ] && grep -q 'libZORVAN\.so[.0-9]*: cannot open shared object file' "$work/alone.err" ||
-    fail "the program without a ZORVAN library: exit $rc, $(cat "$work/alone.err")"
+  for args in "7 SUM" --version; do
+    read -r -a words <<<"$args"
+    run alone env -u LD_LIBRARY_PATH "$program" "${words[@]}"
+    [ "$rc" -eq 127 ] && grep -q 'libZORVAN\.so[.0-9]*: cannot open shared object file' "$work/alone.err" ||
+      fail "the program without a ZORVAN library, $args: exit $rc, $(cat "$work/alone.err")"
+  done
 fi
 
 if ! takes_standin; then
@@ -174,6 +178,11 @@ printf "Board Summary: Stand-in maker's driver, board type 3, handle -2.\nFPGA D
   >"$work/standin.expected"
 [ "$rc" -eq 0 ] && cmp -s "$work/standin.expected" "$work/standin.out" ||
   fail "the program with the stand-in: exit $rc, $(cat "$work/standin.out" "$work/standin.err")"
+# --version names the library that LD_LIBRARY_PATH gave, by its file.
+run standin_version env LD_LIBRARY_PATH="$standin" "$program" --version
+[ "$rc" -eq 0 ] && grep -qxF "Driver library: $(readlink -f "$standin/libZORVAN.so")" "$work/standin_version.out" &&
+  grep -qxF "Driver's text for status 0: Stand-in driver status 0" "$work/standin_version.out" ||
+  fail "--version with the stand-in: exit $rc, $(cat "$work/standin_version.out" "$work/standin_version.err")"
 
 # The examples of the manual page $1, one command a line: in the EXAMPLES
 # section, the bold line after a .TP tag or inside .nf ... .fi.
@@ -265,6 +274,12 @@ env_extra=(LD_LIBRARY_PATH="$standin")
 same_as_simulated summary "$launcher" 7 SUM
 [ "$nExit" -eq 0 ] && grep -q '^Board Summary: Simulated QT720' "$work/summary.out" ||
   fail "the launcher ahead of LD_LIBRARY_PATH: exit $nExit, $(cat "$work/summary.out")"
+
+# --version through the launcher names the simulated board's file.
+same_as_simulated version "$launcher" --version
+[ "$nExit" -eq 0 ] && grep -qxF "Driver library: $(readlink -f "$simulated")" "$work/version.out" &&
+  grep -qxF "Driver's text for status 0: No error (simulated board, not a maker's library)" "$work/version.out" ||
+  fail "--version through the launcher: exit $nExit, $(cat "$work/version.out")"
 
 env_extra=()
 same_as_simulated empty_slot "$launcher" 5 SUM

@@ -1,13 +1,14 @@
 #!/usr/bin/perl
-# check-include-layers.pl DIR [LAYER...]
+# check-include-layers.pl DIR [--page=PAGE | LAYER...]
 #
 # The folders of DIR are layers, and a file includes only headers of its
 # own folder and of the layers below its own. The layers come top first,
 # each a list of folders ("./" for DIR itself): on the command line, one
-# argument a layer, or else from DIR/README.md, whose fenced block marked
-# "layers" draws them, one line a layer (anything on a line but the folder
-# names, such as arrows, is left out). A header is looked for by its name in DIR's
-# folders; one found in none of them (the shared libraries', the system's)
+# argument a layer, or else from PAGE (DIR/README.md by default), whose
+# fenced block marked "layers" draws them, one line a layer (anything on a
+# line but the folder names, such as arrows, is left out; a folder may lie
+# deeper, as src/platform/). A header is looked for by its name in DIR's
+# layered folders; one found in none of them (the shared libraries', the system's)
 # is not DIR's to judge. Prints each include that runs up or sideways and
 # exits 1 when there is one.
 use strict;
@@ -19,15 +20,19 @@ die "usage: $0 DIR [LAYER...]\n" unless defined $sDir;
 $sDir =~ s{/+$}{};
 
 my @asLayers;
+my $sPage = "$sDir/README.md";
+if (@asArgs && $asArgs[0] =~ /^--page=(.+)$/) {
+    $sPage = $1;
+    shift @asArgs;
+}
 if (!@asArgs) {
-    my $sPage = "$sDir/README.md";
     open my $fh, '<', $sPage or die "$sPage: $!\n";
     my $bIn = 0;
     while (my $sLine = <$fh>) {
         if ($sLine =~ /^```\s*layers\s*$/) { $bIn = 1; next; }
         last if $bIn && $sLine =~ /^```/;
         next unless $bIn;
-        my @asFolders = $sLine =~ m{(\./|[\w.-]+/)}g;
+        my @asFolders = $sLine =~ m{(\./|[\w.-]+(?:/[\w.-]+)*/)}g;
         push @asLayers, "@asFolders" if @asFolders;
     }
     die "$sPage draws no layers (a fenced block marked layers)\n" unless @asLayers;

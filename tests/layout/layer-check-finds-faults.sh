@@ -41,5 +41,14 @@ plant "up two layers, by a path" bottom/Bottom.cpp '#include "../top/Top.h"' \
 plant "sideways" left/Left.cpp '  #  include "Right.h"' \
     "$TREE/left/Left.cpp:4: includes right/Right.h, of the same layer"
 
+# Layers drawn on another page, a folder lying deeper: an include from
+# the deeper folder up to its parent's layer is named.
+mkdir -p "$TREE/bottom/deep"
+printf '#include "Bottom.h"\n' >"$TREE/bottom/deep/Deep.cpp"
+printf '```layers\nbottom/\nbottom/deep/\n```\n' >"$TREE/Picture.md"
+expect "a deeper folder drawn on another page" 1 \
+    "$TREE/bottom/deep/Deep.cpp:1: includes bottom/Bottom.h, of a layer above" \
+    "$PERL" "$CHECK" "$TREE" "--page=$TREE/Picture.md"
+
 [ "$nFailed" = 0 ] && echo "the layer check passes includes that run down and names each planted one"
 [ "$nFailed" = 0 ]

@@ -191,6 +191,23 @@ TEST_F(Rate, GnuplotGetsTheCsvRowsAndItsFailureIsTold)
     EXPECT_NE(FileText(File("script.gp")).find("set terminal svg "), std::string::npos);
 }
 
+/* --version alone, as the program answers it: the tool's name and
+   version, the driver library it is bound to, that library's text for
+   status 0; no board opened. */
+TEST_F(Rate, VersionNamesTheToolAndItsLibrary)
+{
+    RunResult result = RunRate({"--version"});
+    EXPECT_EQ(result.nExitCode, 0) << result.sErr;
+    EXPECT_EQ(result.sErr, "");
+    std::vector<std::string> asLines = Split(result.sOut, '\n');
+    ASSERT_EQ(asLines.size(), 3u) << result.sOut;
+    EXPECT_EQ(asLines[0], "ZorvanDmaRate 1.0.0");
+    EXPECT_EQ(asLines[1].rfind("Driver library: /", 0), 0u) << asLines[1];
+    EXPECT_NE(asLines[1].find("libZORVAN.so"), std::string::npos) << asLines[1];
+    EXPECT_EQ(asLines[2].rfind("Driver's text for status 0: ", 0), 0u) << asLines[2];
+    ExpectCalls(Trace(), {"ZorvanGetErrorString nError=0"});
+}
+
 /* Buffers of the largest size that cannot be had end the run with 5,
    before the first transfer, as the DMA tests end. */
 TEST_F(Rate, BuffersThatCannotBeHadEndWithFive)

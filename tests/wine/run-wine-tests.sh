@@ -725,6 +725,63 @@ check_zip()
 }
 check_zip
 
+# version_problems DIR EXIT LINE CALL...: runs ./ZorvanExampleC.exe
+# --version in DIR, which holds it and a ZORVAN.dll, and prints, as the
+# judge says, what differs from the case of exit code EXIT, standard output
+# of the version line, the line that names DIR's ZORVAN.dll and LINE, and
+# the calls CALL... of the simulated board's trace.
+version_problems()
+{
+    local szDir=$1 nExit=$2 szLine=$3 szCases="$WORK_DIR/version-case" szPath szCall
+    shift 3
+    rm -rf "$szCases" && mkdir -p "$szCases" && cp "$SRC_DIR/tests/e2e/cases/usage.txt" "$szCases/"
+    # A backslash is written \\ in the case format.
+    szPath=$(winepath_of "$szDir/ZORVAN.dll")
+    szPath=${szPath//\\/\\\\}
+    {
+        printf '%s\n' "test Version" "exit $nExit" "out ZorvanExampleC $VERSION\r\n" \
+            "out Driver library: $szPath\r\n" "out $szLine\r\n"
+        for szCall in "$@"; do
+            echo "call $szCall"
+        done
+        echo end
+    } >"$szCases/version.test"
+    ZORVAN_SIM_TRACE=trace.txt run_exe "$szDir" ./ZorvanExampleC.exe --version
+    echo "$?" >"$szDir/exit"
+    case_problems "$szCases" version_Version "$szDir"
+}
+VERSION=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$BUILD_DIR/CMakeCache.txt")
+TEXT_QUERY="ZorvanGetErrorString nError=0 nSize=128"
+
+# --version names the ZORVAN.dll that the program loads, by its path, and
+# shows its text for status 0, opening no board: its one call into the
+# DLL is that text's query (on 32-bit Windows two, the first measuring the
+# calling convention). Without a DLL it prints the version and the line
+# that says none was found, and ends with 127.
+check_version()
+{
+    local szDir="$WORK_DIR/version" aProblems=()
+    rm -rf "$szDir" && mkdir -p "$szDir/alone" && cp "$EXE" "$BUILD_DIR/bin/ZORVAN.dll" "$szDir"/ &&
+        cp "$EXE" "$szDir/alone"/
+    local aCalls=("$TEXT_QUERY")
+    [ "$ARCH" != i686 ] || aCalls+=("$TEXT_QUERY")
+    mapfile -t aProblems < <(version_problems "$szDir" 0 \
+        "Driver's text for status 0: No error (simulated board, not a maker's library)" "${aCalls[@]}")
+    verdict "--version names the ZORVAN.dll it loads and its text for status 0, and opens no board" \
+        "${aProblems[@]}"
+
+    local szCases="$WORK_DIR/version-alone"
+    rm -rf "$szCases" && mkdir -p "$szCases" && cp "$SRC_DIR/tests/e2e/cases/usage.txt" "$szCases/"
+    printf '%s\n' "test Alone" "exit 127" "out ZorvanExampleC $VERSION\r\n" \
+        "err ${NO_DRIVER_LINE//\\/\\\\}" "calls none" "end" >"$szCases/version.test"
+    run_exe "$szDir/alone" ./ZorvanExampleC.exe --version
+    echo "$?" >"$szDir/alone/exit"
+    mapfile -t aProblems < <(case_problems "$szCases" version_Alone "$szDir/alone")
+    verdict "--version without a ZORVAN.dll prints the version, says that none was found and ends with 127" \
+        "${aProblems[@]}"
+}
+check_version
+
 # The zip's traced\ folder: the program's copy with the tracing
 # ZORVAN.dll of the shape, which passes each call to the library that
 # ZORVAN_TRACE_LIBRARY names, or else to the ZORVAN.dll that the system
@@ -932,6 +989,14 @@ check_convention_pairs()
         verdict "$szName: $szProgram 7 $szOp shows the box about the calling convention and ends with 8" \
             "${aProblems[@]}"
     done
+
+    # --version tells it by its first call, the text query, in a line.
+    rm -rf "$szDir" && mkdir -p "$szDir" && cp "$EXE" "$szOtherDir/bin/ZORVAN.dll" "$szDir"/
+    mapfile -t aProblems < <(version_problems "$szDir" 8 \
+        "ZORVAN.dll has $szDll functions, but this program was built for $szOwn ones: use the program of the 32-bit $szDll zip, ZorvanExampleC-$szVersion-$szZip.zip." \
+        "$TEXT_QUERY")
+    verdict "$szName: --version says which convention the DLL has, in a line, and ends with 8" \
+        "${aProblems[@]}"
 
     # The tracing DLL of this shape in front of the other convention's
     # DLL: it measures that DLL at the program's ZorvanInitialize and then
