@@ -613,6 +613,7 @@ no_driver_line()
 {
     printf '%s: ZORVAN.dll was not found: install the board maker'"'"'s ZORVAN.dll, or run simulated\\%s.exe for the simulated board.' "$1" "$1"
 }
+NO_DRIVER_LINE=$(no_driver_line ZorvanExampleC)
 expect_no_driver()
 {
     local szDir=$1 nExit szErr szProgram
