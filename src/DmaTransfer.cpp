@@ -34,7 +34,8 @@ static const uint32_t MODE_DMA_TO_HOST = 2;
 static const uint32_t MODE_PROGRAMMED_ACCESS = 4;
 static const int WORD_BYTES = 4;
 
-/* Every call of the sequences goes through here: a failure ends the run. */
+/* Every register write of the sequences goes through here, and a failure
+   ends the run; the other calls check their status where they are made. */
 static void WriteRegisterChecked(short nHandle, int nOffset, const uint32_t *pdwValue,
                                  short *pnStatus)
 {
