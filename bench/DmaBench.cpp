@@ -13,20 +13,18 @@
  * Exit code 0 when every target holds, 1 when one is missed, 2 when a
  * command fails.
  */
-#include <fcntl.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "ChildRun.h"
 
 static const uint64_t MIB = (uint64_t)1 << 20;
 
@@ -49,55 +47,19 @@ struct COMMAND
    scratch folder, never the user's own. */
 static std::string g_sStateEnv;
 
-/* One run of the command; false when it cannot start or ends badly. */
+/* One run of the command; false when it cannot start or ends badly. The
+   state folder is the scratch one unless vsEnv names another. */
 static bool RunOnce(const std::vector<std::string> &vsArgs, SAMPLE *pSample,
                     const std::vector<std::string> &vsEnv = {})
 {
-    std::vector<char *> vszArgv;
-    for (const std::string &s : vsArgs)
-        vszArgv.push_back(const_cast<char *>(s.c_str()));
-    vszArgv.push_back(NULL);
-    std::vector<std::string> vsEnvironment = vsEnv;
-    if (vsEnvironment.empty())
-        vsEnvironment.push_back(g_sStateEnv);
-    for (char **ppsz = environ; *ppsz; ppsz++)
-        if (strncmp(*ppsz, "ZORVAN_SIM_STATE=", 17) != 0)
-            vsEnvironment.push_back(*ppsz);
-    std::vector<char *> vszEnvp;
-    for (const std::string &s : vsEnvironment)
-        vszEnvp.push_back(const_cast<char *>(s.c_str()));
-    vszEnvp.push_back(NULL);
-
-    auto tStart = std::chrono::steady_clock::now();
-    pid_t pid = fork();
-    if (pid < 0)
-        return false;
-    if (pid == 0)
-    {
-        int fdNull = open("/dev/null", O_WRONLY);
-        if (fdNull >= 0)
-        {
-            dup2(fdNull, STDOUT_FILENO);
-            close(fdNull);
-        }
-        execve(vszArgv[0], vszArgv.data(), vszEnvp.data());
-        _exit(127);
-    }
-    int nWaitStatus = 0;
-    struct rusage usage;
-    if (wait4(pid, &nWaitStatus, 0, &usage) != pid)
-        return false;
-    auto tEnd = std::chrono::steady_clock::now();
-
-    pSample->dSeconds = std::chrono::duration<double>(tEnd - tStart).count();
-    pSample->qwPeakBytes = (uint64_t)usage.ru_maxrss * 1024;
-    if (!WIFEXITED(nWaitStatus) || WEXITSTATUS(nWaitStatus) != 0)
-    {
-        fprintf(stderr, "DmaBench: \"%s %s\" ended with wait status 0x%x\n", vsArgs[0].c_str(),
-                vsArgs.size() > 1 ? vsArgs[1].c_str() : "", nWaitStatus);
-        return false;
-    }
-    return true;
+    std::vector<std::string> vsSet = vsEnv;
+    if (vsSet.empty())
+        vsSet.push_back(g_sStateEnv);
+    CHILD_RUN run;
+    bool bRan = RunChild(vsArgs, EnvironmentWith(vsSet), &run);
+    pSample->dSeconds = run.dSeconds;
+    pSample->qwPeakBytes = run.qwPeakBytes;
+    return bRan;
 }
 
 static double MedianSeconds(const std::vector<SAMPLE> &vSamples)

@@ -10,20 +10,9 @@
 # also to build-dir/bench/dma-bench.txt. Exit code 0 when every target
 # holds, 1 when one is missed, 2 when something fails to run.
 set -euo pipefail
-repo="$(cd "$(dirname "$0")/.." && pwd)"
-build="${1:-$repo/build-release}"
 runs="${2:-8}"
-
-program="$build/bin/ZorvanExampleC"
-if [ ! -x "$program" ]; then
-  echo "run-dma-bench.sh: no program at $program; build the project first" >&2
-  exit 2
-fi
-
-build="$(cd "$build" && pwd)"
-bench_build="$build/bench"
-cmake -S "$repo/bench" -B "$bench_build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$bench_build" >/dev/null
+PROGRAM=ZorvanExampleC
+source "$(dirname "$0")/build-bench.sh"
 
 # What the benchmark prints is also kept; its exit code is the script's
 # (pipefail).

@@ -1,192 +1,34 @@
 /*
- * DmaTest.cpp - DMA_READ and DMA_WRITE: a counting pattern goes to the
- * user FPGA memory one way and comes back the other; the first word that
- * differs is reported.
- *
- * The user FPGA design steers the board's memory port through three
- * registers: 0x3F0 the start address, 0x3F8 the byte count and 0x3F4 the
- * mode (0 idle, 1 DMA from the host, 2 DMA to the host, 4 programmed
- * access). Each sequence sets the mode that its next transfer needs.
+ * DmaTest.cpp - DMA_READ and DMA_WRITE: one run of the DMA sequence of
+ * their direction (DmaTransfer.cpp) over a byte count of the command
+ * line's, on a board of type 3 or 4.
  */
-#include <stdio.h>
-#include <stdlib.h>
-#include <string.h>
-
-#include "Messages.h"
+#include "DmaTransfer.h"
 #include "Operations.h"
-#include "Zorvan.h"
-#include "platform/Platform.h"
 
-static const int REG_START_ADDRESS = 0x3F0;
-static const int REG_MODE = 0x3F4;
-static const int REG_BYTE_COUNT = 0x3F8;
-static const int SPACE_MEMORY = 2;
-static const int DMA_BOARD_TO_BUFFER = 0;
-static const int DMA_BUFFER_TO_BOARD = 1;
-/* Register 0x3F4's modes. */
-static const uint32_t MODE_IDLE = 0;
-static const uint32_t MODE_DMA_FROM_HOST = 1;
-static const uint32_t MODE_DMA_TO_HOST = 2;
-static const uint32_t MODE_PROGRAMMED_ACCESS = 4;
-static const int WORD_BYTES = 4;
-
-/* Every call of the test goes through here: a failure ends the run. */
-static void WriteRegisterChecked(short nHandle, int nOffset, const uint32_t *pdwValue,
-                                 short *pnStatus)
+/* Buffers for the test's byte count, then the one run whose transfer time
+   the test does not need. */
+static int TestDma(DMA_DIRECTION nDirection, const char *szOperation, short nHandle,
+                   uint32_t dwSize, short *pnBoardType, uint32_t *pdwData, uint32_t **ppadwDataWr,
+                   uint32_t **ppadwDataRd, short *pnStatus)
 {
-    ZorvanWriteRegister(nHandle, nOffset, pdwValue, WORD_BYTES, pnStatus);
-    CheckStatus(*pnStatus);
+    RequireDmaBoard(szOperation, nHandle, pnBoardType, pnStatus);
+    AllocateDmaBuffers(dwSize, ppadwDataWr, ppadwDataRd);
+    std::chrono::nanoseconds elapsed;
+    return RunDmaSequence(nDirection, nHandle, dwSize, pdwData, *ppadwDataWr, *ppadwDataRd,
+                          &elapsed, pnStatus);
 }
 
-static void SetMode(short nHandle, uint32_t *pdwData, uint32_t dwMode, short *pnStatus)
-{
-    *pdwData = dwMode;
-    WriteRegisterChecked(nHandle, REG_MODE, pdwData, pnStatus);
-}
-
-/* Queries the board type and refuses boards without the DMA design. */
-static void RequireDmaBoard(const char *szOperation, short nHandle, short *pnBoardType,
-                            short *pnStatus)
-{
-    ZorvanGetBoardType(nHandle, pnBoardType, pnStatus);
-    CheckStatus(*pnStatus);
-    if (*pnBoardType == BOARD_QT720 || *pnBoardType == BOARD_QT720E)
-        return;
-
-    char szText[128];
-    snprintf(szText, sizeof szText,
-             "%s is not supported by this board (board type %d); it needs board type %d or %d.",
-             szOperation, (int)*pnBoardType, BOARD_QT720, BOARD_QT720E);
-    DisplayMsg(szText);
-    EndProcess(EXIT_NOT_SUPPORTED);
-}
-
-/* Allocates both buffers for dwWords words. No driver call may see a null
-   buffer, so an allocation that fails ends the run. */
-static void AllocateBuffers(uint32_t dwSize, uint32_t dwWords, uint32_t **ppadwDataWr,
-                            uint32_t **ppadwDataRd)
-{
-    size_t nBytes = (size_t)dwWords * sizeof(uint32_t);
-    *ppadwDataWr = (uint32_t *)malloc(nBytes);
-    *ppadwDataRd = (uint32_t *)malloc(nBytes);
-    if (*ppadwDataWr == NULL || *ppadwDataRd == NULL)
-    {
-        free(*ppadwDataWr);
-        free(*ppadwDataRd);
-        *ppadwDataWr = NULL;
-        *ppadwDataRd = NULL;
-
-        char szText[160];
-        snprintf(szText, sizeof szText,
-                 "Cannot allocate the DMA test buffers: 2 x %zu bytes for a byte count of %lu.",
-                 nBytes, (unsigned long)dwSize);
-        DisplayMsg(szText);
-        EndProcess(EXIT_NO_MEMORY);
-    }
-    AdviseHugePages(*ppadwDataWr, nBytes);
-    AdviseHugePages(*ppadwDataRd, nBytes);
-}
-
-/* The counting pattern: word dw holds dw. */
-static void FillPattern(uint32_t dwWords, uint32_t *padwDataWr)
-{
-    for (uint32_t dw = 0; dw < dwWords; ++dw)
-        padwDataWr[dw] = dw;
-}
-
-/* Before the transfer whose data is compared: every word differs from the
-   pattern, so a transfer that moves nothing, or less than it should,
-   cannot pass on what the buffer held before. */
-static void FillComplement(uint32_t dwWords, uint32_t *padwDataRd)
-{
-    for (uint32_t dw = 0; dw < dwWords; ++dw)
-        padwDataRd[dw] = ~dw;
-}
-
-/* Reports the first differing word. Returns EXIT_COMPARE_FAILED when there
-   is one, 0 otherwise. */
-static int CompareBuffers(uint32_t dwWords, const uint32_t *padwDataWr, const uint32_t *padwDataRd)
-{
-    /* Whole blocks by memcmp, which runs at memory speed; only a block
-       that differs is searched word by word for its first difference. */
-    const uint32_t BLOCK_WORDS = 4096;
-    uint32_t dwFirst = 0;
-    while (dwFirst < dwWords)
-    {
-        uint32_t dwCount = dwWords - dwFirst < BLOCK_WORDS ? dwWords - dwFirst : BLOCK_WORDS;
-        if (memcmp(padwDataWr + dwFirst, padwDataRd + dwFirst, dwCount * sizeof(uint32_t)) != 0)
-            break;
-        dwFirst += dwCount;
-    }
-    for (uint32_t dw = dwFirst; dw < dwWords; ++dw)
-    {
-        if (padwDataWr[dw] != padwDataRd[dw])
-        {
-            printf("Compare Failed: dw=%u, padwDataWr[dw]=%u, padwDataRd[dw]=%u\r\n", dw,
-                   padwDataWr[dw], padwDataRd[dw]);
-            return EXIT_COMPARE_FAILED;
-        }
-    }
-    return 0;
-}
-
-/* The pattern goes to the board by programmed write and comes back by DMA. */
 int DmaReadTest(short nHandle, uint32_t dwSize, short *pnBoardType, uint32_t *pdwData,
                 uint32_t **ppadwDataWr, uint32_t **ppadwDataRd, short *pnStatus)
 {
-    RequireDmaBoard("DMA_READ", nHandle, pnBoardType, pnStatus);
-
-    uint32_t dwWords = dwSize >> 2;
-    AllocateBuffers(dwSize, dwWords, ppadwDataWr, ppadwDataRd);
-    uint32_t *padwDataWr = *ppadwDataWr;
-    uint32_t *padwDataRd = *ppadwDataRd;
-
-    SetMode(nHandle, pdwData, MODE_PROGRAMMED_ACCESS, pnStatus);
-    FillPattern(dwWords, padwDataWr);
-    ZorvanWrite(nHandle, SPACE_MEMORY, 0, padwDataWr, WORD_BYTES, (int)dwWords, pnStatus);
-    CheckStatus(*pnStatus);
-    ZorvanRead(nHandle, SPACE_MEMORY, 0, padwDataRd, WORD_BYTES, (int)dwWords, pnStatus);
-    CheckStatus(*pnStatus);
-    SetMode(nHandle, pdwData, MODE_IDLE, pnStatus);
-
-    *pdwData = 0;
-    WriteRegisterChecked(nHandle, REG_START_ADDRESS, pdwData, pnStatus);
-    SetMode(nHandle, pdwData, MODE_DMA_FROM_HOST, pnStatus);
-    WriteRegisterChecked(nHandle, REG_BYTE_COUNT, &dwSize, pnStatus);
-    SetMode(nHandle, pdwData, MODE_DMA_TO_HOST, pnStatus);
-    FillComplement(dwWords, padwDataRd);
-    ZorvanDmaTransfer(nHandle, DMA_BOARD_TO_BUFFER, padwDataRd, WORD_BYTES, (int)dwWords, 0, 0,
-                      pnStatus);
-    CheckStatus(*pnStatus);
-    SetMode(nHandle, pdwData, MODE_IDLE, pnStatus);
-
-    return CompareBuffers(dwWords, padwDataWr, padwDataRd);
+    return TestDma(DMA_BOARD_TO_HOST, "DMA_READ", nHandle, dwSize, pnBoardType, pdwData,
+                   ppadwDataWr, ppadwDataRd, pnStatus);
 }
 
-/* The pattern goes to the board by DMA and comes back by programmed read. */
 int DmaWriteTest(short nHandle, uint32_t dwSize, short *pnBoardType, uint32_t *pdwData,
                  uint32_t **ppadwDataWr, uint32_t **ppadwDataRd, short *pnStatus)
 {
-    RequireDmaBoard("DMA_WRITE", nHandle, pnBoardType, pnStatus);
-
-    uint32_t dwWords = dwSize >> 2;
-    AllocateBuffers(dwSize, dwWords, ppadwDataWr, ppadwDataRd);
-    uint32_t *padwDataWr = *ppadwDataWr;
-    uint32_t *padwDataRd = *ppadwDataRd;
-    FillPattern(dwWords, padwDataWr);
-
-    *pdwData = 0;
-    WriteRegisterChecked(nHandle, REG_START_ADDRESS, pdwData, pnStatus);
-    SetMode(nHandle, pdwData, MODE_DMA_FROM_HOST, pnStatus);
-    WriteRegisterChecked(nHandle, REG_BYTE_COUNT, &dwSize, pnStatus);
-    ZorvanDmaTransfer(nHandle, DMA_BUFFER_TO_BOARD, padwDataWr, WORD_BYTES, (int)dwWords, 0, 0,
-                      pnStatus);
-    CheckStatus(*pnStatus);
-    SetMode(nHandle, pdwData, MODE_PROGRAMMED_ACCESS, pnStatus);
-    FillComplement(dwWords, padwDataRd);
-    ZorvanRead(nHandle, SPACE_MEMORY, 0, padwDataRd, WORD_BYTES, (int)dwWords, pnStatus);
-    CheckStatus(*pnStatus);
-    SetMode(nHandle, pdwData, MODE_IDLE, pnStatus);
-
-    return CompareBuffers(dwWords, padwDataWr, padwDataRd);
+    return TestDma(DMA_HOST_TO_BOARD, "DMA_WRITE", nHandle, dwSize, pnBoardType, pdwData,
+                   ppadwDataWr, ppadwDataRd, pnStatus);
 }

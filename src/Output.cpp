@@ -44,7 +44,7 @@ int FinishOutput(int nExitCode)
         return nExitCode;
 
     int nError = KeepFirstOutputError(0);
-    fprintf(stderr, "ZorvanExampleC: cannot write standard output: %s\n",
+    fprintf(stderr, "%s: cannot write standard output: %s\n", g_szProgramName,
             nError != 0 ? strerror(nError) : "an earlier write failed");
     fflush(stderr);
     return nExitCode == 0 ? EXIT_OUTPUT_LOST : nExitCode;

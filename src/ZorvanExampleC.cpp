@@ -23,8 +23,9 @@
 #include "Zorvan.h"
 #include "platform/Platform.h"
 
-/* The name --version gives. */
-static const char PROGRAM_NAME[] = "ZorvanExampleC";
+/* The name of the program in its lines on standard error and in what
+   --version gives. */
+const char g_szProgramName[] = "ZorvanExampleC";
 
 enum OPERATION
 {
@@ -181,7 +182,7 @@ int main(int argc, char *argv[])
     if (argc == 2 && IsHelpRequest(argv[1]))
         return ShowHelp(g_szUsage);
     if (argc == 2 && IsVersionRequest(argv[1]))
-        return PrintVersion(PROGRAM_NAME);
+        return PrintVersion(g_szProgramName);
     if (argc == 2)
     {
         char szQuoted[QUOTED_SIZE];

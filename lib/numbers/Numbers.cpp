@@ -63,9 +63,30 @@ bool StartsHexadecimal(const char *pc)
     return pc[0] == '0' && (pc[1] == 'x' || pc[1] == 'X');
 }
 
+/* What a K, M or G after a size's digits multiplies it by; 0 for any
+   other character. */
+uint64_t SizeScale(char c)
+{
+    switch (c)
+    {
+    case 'K':
+    case 'k':
+        return (uint64_t)1 << 10;
+    case 'M':
+    case 'm':
+        return (uint64_t)1 << 20;
+    case 'G':
+    case 'g':
+        return (uint64_t)1 << 30;
+    default:
+        return 0;
+    }
+}
+
 /* The parameters' one form: decimal with an optional sign, or hexadecimal
-   after 0x without one. */
-NUMBER_RESULT ReadParameter(const char *szText, int64_t *pnValue, bool *pbHexadecimal)
+   after 0x without one; with bScaled, a K, M or G may follow the
+   digits. */
+NUMBER_RESULT ReadParameter(const char *szText, bool bScaled, int64_t *pnValue, bool *pbHexadecimal)
 {
     const char *pc = SkipBlanks(szText);
     uint64_t nMagnitude = 0;
@@ -84,10 +105,31 @@ NUMBER_RESULT ReadParameter(const char *szText, int64_t *pnValue, bool *pbHexade
         if (!ReadDigits(&pc, 10, &nMagnitude))
             return NUMBER_MALFORMED;
     }
+    uint64_t nScale = bScaled ? SizeScale(*pc) : 0;
+    if (nScale != 0)
+    {
+        ++pc;
+        nMagnitude = nMagnitude > SATURATED / nScale ? SATURATED : nMagnitude * nScale;
+    }
     if (!AtEnd(pc))
         return NUMBER_MALFORMED;
     *pnValue = bNegative ? -(int64_t)nMagnitude : (int64_t)nMagnitude;
     return NUMBER_OK;
+}
+
+/* The parameters' form, from nLowest to nHighest; *pnValue is written
+   only with NUMBER_OK. */
+NUMBER_RESULT ReadInRange(const char *szText, bool bScaled, int64_t nLowest, int64_t nHighest,
+                          int64_t *pnValue)
+{
+    int64_t nValue;
+    bool bHexadecimal;
+    NUMBER_RESULT result = ReadParameter(szText, bScaled, &nValue, &bHexadecimal);
+    if (result == NUMBER_OK && (nValue < nLowest || nValue > nHighest))
+        result = NUMBER_OUT_OF_RANGE;
+    if (result == NUMBER_OK)
+        *pnValue = nValue;
+    return result;
 }
 
 /* Exactly nDigits hexadecimal digits. */
@@ -159,25 +201,28 @@ NUMBER_RESULT ReadSlotNumber(const char *pc, int64_t *pnValue)
     return NUMBER_OK;
 }
 
+/* A byte count, in the parameters' form or with a K, M or G after it. */
+NUMBER_RESULT ReadByteCount(const char *szText, bool bScaled, uint32_t *pdwSize)
+{
+    int64_t nValue;
+    NUMBER_RESULT result = ReadInRange(szText, bScaled, 4, (int64_t)UINT32_MAX, &nValue);
+    if (result == NUMBER_OK)
+        *pdwSize = (uint32_t)nValue;
+    return result;
+}
+
 } // namespace
 
 NUMBER_RESULT ParseInteger(const char *szText, int64_t nLowest, int64_t nHighest, int64_t *pnValue)
 {
-    int64_t nValue;
-    bool bHexadecimal;
-    NUMBER_RESULT result = ReadParameter(szText, &nValue, &bHexadecimal);
-    if (result == NUMBER_OK && (nValue < nLowest || nValue > nHighest))
-        result = NUMBER_OUT_OF_RANGE;
-    if (result == NUMBER_OK)
-        *pnValue = nValue;
-    return result;
+    return ReadInRange(szText, false, nLowest, nHighest, pnValue);
 }
 
 NUMBER_RESULT ParseOffset(const char *szText, int32_t *pnOffset)
 {
     int64_t nValue;
     bool bHexadecimal;
-    NUMBER_RESULT result = ReadParameter(szText, &nValue, &bHexadecimal);
+    NUMBER_RESULT result = ReadParameter(szText, false, &nValue, &bHexadecimal);
     if (result != NUMBER_OK)
         return result;
     if (bHexadecimal ? nValue > (int64_t)UINT32_MAX
@@ -198,11 +243,12 @@ NUMBER_RESULT ParseRouting(const char *szText, uint8_t *pnValue)
 
 NUMBER_RESULT ParseByteCount(const char *szText, uint32_t *pdwSize)
 {
-    int64_t nValue;
-    NUMBER_RESULT result = ParseInteger(szText, 4, (int64_t)UINT32_MAX, &nValue);
-    if (result == NUMBER_OK)
-        *pdwSize = (uint32_t)nValue;
-    return result;
+    return ReadByteCount(szText, false, pdwSize);
+}
+
+NUMBER_RESULT ParseSize(const char *szText, uint32_t *pdwSize)
+{
+    return ReadByteCount(szText, true, pdwSize);
 }
 
 NUMBER_RESULT ParseSlot(const char *szText, short *pnSlot)

@@ -1,7 +1,7 @@
 /*
  * Numbers.h - the command line's numbers, read whole or refused: the slot
- * or bus/device address, and the operations' offsets, routing value and
- * DMA byte count.
+ * or bus/device address, the operations' offsets, routing value and DMA
+ * byte count, and the rate tool's sizes.
  *
  * Each text may carry spaces and tabs before and after its number and
  * nothing else. Nothing wraps: a value outside its range is refused, not
@@ -33,6 +33,10 @@ NUMBER_RESULT ParseOffset(const char *szText, int32_t *pnOffset);
 NUMBER_RESULT ParseRouting(const char *szText, uint8_t *pnValue);
 /* The same forms, 4..4294967295: a test needs one whole word to compare. */
 NUMBER_RESULT ParseByteCount(const char *szText, uint32_t *pdwSize);
+/* A byte count, 4..4294967295, that may carry a K, M or G (either case)
+   right after its digits, for 2^10, 2^20 or 2^30 bytes: "64K" is 65536,
+   "0x10M" 16 MiB. */
+NUMBER_RESULT ParseSize(const char *szText, uint32_t *pdwSize);
 
 /* Windows slot numbers and the numeric Linux form: decimal, hexadecimal
    after 0x, octal after a leading 0, each with an optional sign. Also the

@@ -327,6 +327,8 @@ ZORVAN_API int ZORVAN_CALL ZorvanDmaTransfer(int nHandle, int nDirection, uint32
                                              int nWidth, int nCount, int nReserved1, int nReserved2,
                                              short *pnStatus)
 {
+    /* A modelled link times a transfer from the call's start. */
+    Clock::time_point tStart = Clock::now();
     return Enter(
         FN_DMA_TRANSFER, nHandle, pnStatus,
         [&](TraceLine &line) {
@@ -336,10 +338,13 @@ ZORVAN_API int ZORVAN_CALL ZorvanDmaTransfer(int nHandle, int nDirection, uint32
         [&](TraceLine &, Lock &lk, Board *pBoard)
         {
             SimState &st = State();
+            DmaLink link = st.chassis.dmaLink;
             DmaMoved moved;
             short nStatus = DmaTransfer(lk, *pBoard, nDirection, padwData, nWidth, nCount, &moved);
             if (nStatus == ZV_OK && moved.nWords > 0)
                 CorruptTransfer(st, moved);
+            if (nStatus == ZV_OK && moved.bServed)
+                WaitForDmaLink(link, tStart, moved.nWords * 4);
             return nStatus;
         });
 }

@@ -23,7 +23,9 @@ const char *const g_aszSimControls[] = {"ZORVAN_SIM_BOARDS",
                                         "ZORVAN_SIM_EVENT_DELIVERY",
                                         "ZORVAN_SIM_PULSE_DELAY_MS",
                                         "ZORVAN_SIM_WAIT_TIMEOUT",
-                                        "ZORVAN_SIM_CORRUPT_WORD"};
+                                        "ZORVAN_SIM_CORRUPT_WORD",
+                                        "ZORVAN_SIM_DMA_RATE",
+                                        "ZORVAN_SIM_DMA_COST_US"};
 
 /* Drops every board, board memory, event, load, call counter, the
    recorded failure and the stand-in load read, stops the event thread and

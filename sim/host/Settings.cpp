@@ -40,17 +40,24 @@ const char *GetControl(const char *szName)
     return szValue && *szValue ? szValue : nullptr;
 }
 
-void ReadMilliseconds(const char *szName, int *pnMs)
+void ReadNumber(const char *szName, const char *szWhat, int64_t nLowest, int64_t nHighest,
+                int *pnValue)
 {
     const char *szValue = GetControl(szName);
     int64_t nValue;
     if (!szValue)
         return;
-    if (ParseInteger(szValue, 0, 86400000, &nValue) == NUMBER_OK)
-        *pnMs = (int)nValue;
+    if (ParseInteger(szValue, nLowest, nHighest, &nValue) == NUMBER_OK)
+        *pnValue = (int)nValue;
     else
-        WarnControl("ignoring %s=\"%s\": not a number of milliseconds from 0 to 86400000", szName,
-                    szValue);
+        WarnControl("ignoring %s=\"%s\": not %t", szName, szValue,
+                    std::string(szWhat) + " from " + std::to_string(nLowest) + " to " +
+                        std::to_string(nHighest));
+}
+
+void ReadMilliseconds(const char *szName, int *pnMs)
+{
+    ReadNumber(szName, "a number of milliseconds", 0, 86400000, pnMs);
 }
 
 std::string SlotRefusal(const std::string &sSlot, NUMBER_RESULT result)

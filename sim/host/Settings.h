@@ -8,6 +8,8 @@
 #ifndef ZORVAN_SIM_SETTINGS_H
 #define ZORVAN_SIM_SETTINGS_H
 
+#include <stdint.h>
+
 #include <string>
 #include <vector>
 
@@ -22,8 +24,13 @@ const char *GetControl(const char *szName);
 std::string Trim(const std::string &s);
 /* The parts of s between each cSeparator, each trimmed. */
 std::vector<std::string> Split(const std::string &s, char cSeparator);
-/* A number of milliseconds from 0 to a day into *pnMs; a malformed value
-   leaves it and warns. */
+/* A whole number from nLowest to nHighest into *pnValue; a malformed
+   value leaves it and warns that it is not szWhat ("a rate in MB/s") in
+   that range. */
+void ReadNumber(const char *szName, const char *szWhat, int64_t nLowest, int64_t nHighest,
+                int *pnValue);
+/* A number of milliseconds from 0 to a day into *pnMs, as ReadNumber
+   reads it. */
 void ReadMilliseconds(const char *szName, int *pnMs);
 /* "slot or address "SLOT" is out of range: expected ...", the words in
    which the program refuses a slot that ParseSlot refused with result. */

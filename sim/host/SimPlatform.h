@@ -11,6 +11,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <chrono>
 #include <string>
 
 #include "TraceFile.h"
@@ -36,6 +37,10 @@ void UnmapHostMemory(void *p, size_t qwBytes);
 std::wstring WideText(const std::string &sText);
 std::string Utf8Text(const wchar_t *wszText);
 #endif
+
+/* How much later than asked a sleep of the host's may end: a wait for a
+   time point sleeps until this much before it and spins the rest. */
+extern const std::chrono::microseconds HOST_SLEEP_OVERSHOOT;
 
 /* A path's last part, the file's own name: after the last '/', on
    Windows also after the last '\\'. */

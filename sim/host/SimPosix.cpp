@@ -21,6 +21,10 @@
 namespace zsim
 {
 
+/* A sleep ends some tens of microseconds late (the timer slack and the
+   wake-up), more on a loaded machine. */
+const std::chrono::microseconds HOST_SLEEP_OVERSHOOT(500);
+
 void *MapHostMemory(size_t qwBytes)
 {
     void *p = mmap(NULL, qwBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);

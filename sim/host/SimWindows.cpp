@@ -16,6 +16,10 @@
 namespace zsim
 {
 
+/* A sleep ends at a tick of the system's timer, 15.6 ms apart unless a
+   program has asked for finer ones. */
+const std::chrono::microseconds HOST_SLEEP_OVERSHOOT(16000);
+
 void *MapHostMemory(size_t qwBytes)
 {
     return VirtualAlloc(NULL, qwBytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);

@@ -1,7 +1,8 @@
 /*
  * Chassis.cpp - the chassis settings: which model sits in which slot
  * (ZORVAN_SIM_BOARDS), how long its loads take, how often and how soon
- * its events come (the ZORVAN_SIM_*_MS variables), and where it keeps its
+ * its events come (the ZORVAN_SIM_*_MS variables), how fast its DMA link
+ * is (ZORVAN_SIM_DMA_RATE, ZORVAN_SIM_DMA_COST_US), and where it keeps its
  * state between runs (ZORVAN_SIM_STATE).
  */
 #include "Settings.h"
@@ -54,6 +55,9 @@ void ReadChassisSettings(ChassisSettings *pSettings)
     ReadMilliseconds("ZORVAN_SIM_LOAD_EEPROM_MS", &chassis.nLoadEepromMs);
     ReadMilliseconds("ZORVAN_SIM_EVENT_PERIOD_MS", &chassis.nEventPeriodMs);
     ReadMilliseconds("ZORVAN_SIM_PULSE_DELAY_MS", &chassis.nPulseDelayMs);
+    ReadNumber("ZORVAN_SIM_DMA_RATE", "a rate in MB/s", 1, 1000000, &chassis.dmaLink.nRateMBps);
+    ReadNumber("ZORVAN_SIM_DMA_COST_US", "a number of microseconds", 0, 1000000,
+               &chassis.dmaLink.nCostUs);
     /* Set but empty means the default folder, as unset does. Read whole,
        also where a folder's name lies outside the ANSI code page. */
     std::string sState = HostVariable("ZORVAN_SIM_STATE");

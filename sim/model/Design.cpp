@@ -11,6 +11,8 @@
  */
 #include <string.h>
 
+#include <thread>
+
 #include "SimModel.h"
 
 namespace zsim
@@ -145,6 +147,8 @@ short DmaTransfer(std::unique_lock<std::mutex> &lk, Board &board, int nDirection
     bool bServed = bToBuffer ? dwMode == MODE_BOARD_TO_HOST : dwMode == MODE_HOST_TO_BOARD;
     if (!bServed)
     {
+        /* An unserved transfer moves nothing and takes no time on the
+           link. */
         lk.unlock();
         if (bToBuffer && nBytes > 0)
             memset(padwData, 0xFF, nBytes);
@@ -180,9 +184,34 @@ short DmaTransfer(std::unique_lock<std::mutex> &lk, Board &board, int nDirection
         memcpy(pdwTarget, bToBuffer ? pdwMemory : padwData, nWords * 4);
     if (bToBuffer && nWords < (size_t)nCount)
         memset(padwData + nWords, 0xFF, ((size_t)nCount - nWords) * 4);
+    pMoved->bServed = true;
     pMoved->pdwTarget = pdwTarget;
     pMoved->nWords = nWords;
     return ZV_OK;
+}
+
+void WaitForDmaLink(const DmaLink &link, Clock::time_point tStart, size_t nBytes)
+{
+    if (link.nRateMBps == 0 && link.nCostUs == 0)
+        return;
+    /* One MB/s is one byte a microsecond. */
+    long long llNs = (long long)link.nCostUs * 1000;
+    if (link.nRateMBps > 0)
+        llNs += (long long)nBytes * 1000 / link.nRateMBps;
+    Clock::time_point tEnd = tStart + std::chrono::nanoseconds(llNs);
+    /* A sleep ends late by as much as the host's overshoot, so it ends
+       that much early; the rest is spun on the clock, giving the core
+       away at each turn. */
+    for (;;)
+    {
+        Clock::time_point tNow = Clock::now();
+        if (tNow >= tEnd)
+            return;
+        if (tEnd - tNow > 2 * HOST_SLEEP_OVERSHOOT)
+            std::this_thread::sleep_for(tEnd - tNow - HOST_SLEEP_OVERSHOOT);
+        else
+            std::this_thread::yield();
+    }
 }
 
 } // namespace zsim

@@ -96,8 +96,18 @@ struct Board
     uint64_t qwDisables = 0; /* tells a delivery that the event was disabled meanwhile */
 };
 
+/* The modelled link of the boards' DMA engine: a served transfer of B
+   bytes ends nCostUs + B / nRateMBps microseconds after its start (MB =
+   10^6 bytes), the copy included. Both 0: no modelled link, a transfer
+   takes as long as its copy. */
+struct DmaLink
+{
+    int nRateMBps = 0; /* 0: no rate, the cost alone */
+    int nCostUs = 0;
+};
+
 /* The chassis: which model sits in which slot, how long its loads take,
-   how often and how soon its events come, and where it keeps its state
+   how often and how soon its events come, how fast its DMA link is, and where it keeps its state
    between runs. */
 struct ChassisSettings
 {
@@ -106,6 +116,7 @@ struct ChassisSettings
     int nLoadEepromMs = 8000;
     int nEventPeriodMs = 250;
     int nPulseDelayMs = 2;
+    DmaLink dmaLink;
     bool bStateNone = false;  /* ZORVAN_SIM_STATE=none */
     std::string sStateFolder; /* empty: the per-user default */
 };
@@ -173,11 +184,17 @@ short AccessSpace(std::unique_lock<std::mutex> &lk, SimState &st, Board &board, 
                   bool bWrite, bool bWindow);
 struct DmaMoved
 {
+    bool bServed = false;          /* the design's mode served the transfer */
     uint32_t *pdwTarget = nullptr; /* where the words went */
     size_t nWords = 0;
 };
 short DmaTransfer(std::unique_lock<std::mutex> &lk, Board &board, int nDirection,
                   uint32_t *padwData, int nWidth, int nCount, DmaMoved *pMoved);
+/* A served transfer under the chassis's modelled link: returns when
+   tStart + cost + nBytes / rate has come (at once when it is past, or
+   when the link is not modelled). st.mtx not held: other calls go on
+   meanwhile. */
+void WaitForDmaLink(const DmaLink &link, Clock::time_point tStart, size_t nBytes);
 
 /* Events.cpp (st.mtx held unless said otherwise) */
 void SchedulePulse(SimState &st, Board &board);

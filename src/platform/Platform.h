@@ -51,6 +51,11 @@ enum
     EXIT_NO_DRIVER = 127      /* Windows: no ZORVAN.dll (on Linux the loader ends with 127) */
 };
 
+/* The program that runs, as its lines on standard error name it:
+   "ZorvanExampleC", "ZorvanDmaRate". Each program's main unit defines
+   it. */
+extern const char g_szProgramName[];
+
 /* Ends the process with nExitCode. The only way the program ends other
    than returning from main. Defined apart (EndProcess.cpp), so that an
    in-process harness puts its own in its place. */

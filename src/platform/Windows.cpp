@@ -28,10 +28,16 @@ const char g_szTextLineEnd[] = "\r\n";
    escaped. */
 const int BOX_ESCAPE_FLAGS = ESCAPE_BOX | ESCAPE_HIGH_BYTES_KEPT;
 
-/* Where to get a ZORVAN.dll, after the line that says none was loaded. */
-static const char NO_DRIVER_ADVICE[] =
-    "install the board maker's ZORVAN.dll, or run simulated\\ZorvanExampleC.exe for the "
-    "simulated board.";
+/* The line that says no ZORVAN.dll was loaded, and where to get one: a
+   copy of the program in the simulated folder beside it runs with the
+   simulated board. */
+static void ShowNoDriver(const char *szWhy)
+{
+    fprintf(stderr,
+            "%s: %s: install the board maker's ZORVAN.dll, or run simulated\\%s.exe for the "
+            "simulated board.\n",
+            g_szProgramName, szWhy, g_szProgramName);
+}
 
 /* A function that the DLL lacks, found at its first call: ends the run as
    a DLL that is not there does. */
@@ -39,8 +45,9 @@ static FARPROC WINAPI DelayLoadFailed(unsigned nNotify, PDelayLoadInfo pInfo)
 {
     if (nNotify == dliFailGetProc && pInfo->dlp.fImportByName)
     {
-        fprintf(stderr, "ZorvanExampleC: %s has no function %s: %s\n", pInfo->szDll,
-                pInfo->dlp.szProcName, NO_DRIVER_ADVICE);
+        char szWhy[256];
+        snprintf(szWhy, sizeof szWhy, "%s has no function %s", pInfo->szDll, pInfo->dlp.szProcName);
+        ShowNoDriver(szWhy);
         EndProcess(EXIT_NO_DRIVER);
     }
     return NULL;
@@ -73,11 +80,11 @@ static HMODULE LoadDriver()
     if (hDriver != NULL)
         return hDriver;
     DWORD dwError = GetLastError();
-    if (dwError == ERROR_MOD_NOT_FOUND)
-        fprintf(stderr, "ZorvanExampleC: ZORVAN.dll was not found: %s\n", NO_DRIVER_ADVICE);
-    else
-        fprintf(stderr, "ZorvanExampleC: ZORVAN.dll could not be loaded (Windows error %lu): %s\n",
-                (unsigned long)dwError, NO_DRIVER_ADVICE);
+    char szWhy[96] = "ZORVAN.dll was not found";
+    if (dwError != ERROR_MOD_NOT_FOUND)
+        snprintf(szWhy, sizeof szWhy, "ZORVAN.dll could not be loaded (Windows error %lu)",
+                 (unsigned long)dwError);
+    ShowNoDriver(szWhy);
     return NULL;
 }
 

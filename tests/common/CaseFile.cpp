@@ -101,7 +101,8 @@ std::vector<std::string> WordsOf(const std::string &sText)
     return asWords;
 }
 
-/* The lines "stdout", "signal", "label" and "driver" take a word of these. */
+/* The lines "stdout", "signal", "label", "driver" and "program" take a
+   word of these. */
 template <typename T> struct Word
 {
     const char *szWord;
@@ -131,6 +132,7 @@ const Word<int> SIGNAL_WORDS[] = {{"PIPE", SIGPIPE}, {"ABRT", SIGABRT}, {"SEGV",
 const Word<bool> LABEL_WORDS[] = {{"e2e", true}, {"interrupt", true}, {"maker", true}};
 const Word<bool> DRIVER_WORDS[] = {
     {"simulated", true}, {"fake", true}, {"awkward", true}, {"maker", true}};
+const Word<bool> PROGRAM_WORDS[] = {{"ZorvanExampleC", true}, {"ZorvanDmaRate", true}};
 
 /* One statement: a word, one space, and the rest of the line. */
 struct Line
@@ -233,6 +235,20 @@ std::vector<std::string> UseOf(const CallSequences &sequences, const Line &line)
     return asCalls;
 }
 
+/* Every {NAME} of a sequence's call is a parameter of the sequence. */
+void CheckParameters(const CallSequence &sequence, const std::string &sCall,
+                     const std::string &sWhere)
+{
+    for (size_t n = sCall.find('{'); n != std::string::npos; n = sCall.find('{', n + 1))
+    {
+        std::string sName = sCall.substr(n + 1, sCall.find('}', n) - n - 1);
+        if (std::find(sequence.asParameters.begin(), sequence.asParameters.end(), sName) ==
+            sequence.asParameters.end())
+            throw std::runtime_error(sWhere + ": {" + sName +
+                                     "} is not a parameter of the sequence");
+    }
+}
+
 /* Adds one out or call line to the case, in round nRound of a repeat
    (0: not repeated). */
 void Expect(FileCase &c, const Line &line, int nRound, const NamedTexts &texts)
@@ -291,17 +307,17 @@ CallSequences ReadCallSequences(const std::string &sPath)
         }
         else if (line.sWord == "call" && pOpen != nullptr)
         {
-            /* Every {NAME} of the call is a parameter. */
-            for (size_t n = line.sRest.find('{'); n != std::string::npos;
-                 n = line.sRest.find('{', n + 1))
-            {
-                std::string sName = line.sRest.substr(n + 1, line.sRest.find('}', n) - n - 1);
-                if (std::find(pOpen->asParameters.begin(), pOpen->asParameters.end(), sName) ==
-                    pOpen->asParameters.end())
-                    throw std::runtime_error(line.sWhere + ": {" + sName +
-                                             "} is not a parameter of the sequence");
-            }
+            CheckParameters(*pOpen, line.sRest, line.sWhere);
             pOpen->asCalls.push_back(line.sRest);
+        }
+        else if (line.sWord == "calls" && pOpen != nullptr)
+        {
+            /* The calls of a sequence named before, its parameters given
+               values or the {NAME} of this sequence's own. */
+            std::vector<std::string> asCalls = UseOf(sequences, line);
+            for (const std::string &sCall : asCalls)
+                CheckParameters(*pOpen, sCall, line.sWhere);
+            pOpen->asCalls.insert(pOpen->asCalls.end(), asCalls.begin(), asCalls.end());
         }
         else if (line.sWord == "end" && pOpen != nullptr)
             pOpen = nullptr;
@@ -331,7 +347,13 @@ std::vector<FileCase> ReadCaseFile(const std::string &sPath)
     const std::filesystem::path folder = path.parent_path();
     const std::string sFile = path.filename().string();
     std::vector<Line> aLines = StatementsOf(sPath);
-    const std::string sUsage = TextOf((folder / "usage.txt").string());
+    /* Each program's usage text: usage.txt is ZorvanExampleC's. */
+    auto UsageOf = [&folder](const std::string &sProgram)
+    {
+        return TextOf(
+            (folder / (sProgram == "ZorvanExampleC" ? "usage.txt" : "usage-" + sProgram + ".txt"))
+                .string());
+    };
     CallSequences sequences;
     if (std::filesystem::exists(folder / CALL_SEQUENCES_FILE))
         sequences = ReadCallSequences((folder / CALL_SEQUENCES_FILE).string());
@@ -393,6 +415,13 @@ std::vector<FileCase> ReadCaseFile(const std::string &sPath)
             OneOf(DRIVER_WORDS, line.sRest, line.sWhere);
             c.sDriver = line.sRest;
         }
+        else if (line.sWord == "program")
+        {
+            OneOf(PROGRAM_WORDS, line.sRest, line.sWhere);
+            c.sProgram = line.sRest;
+        }
+        else if (line.sWord == "times" && line.sRest == "masked")
+            c.bTimesMasked = true;
         else if (line.sWord == "args")
         {
             for (const std::string &sWord : WordsOf(line.sRest))
@@ -415,9 +444,9 @@ std::vector<FileCase> ReadCaseFile(const std::string &sPath)
         else if (line.sWord == "box")
             c.aErr.push_back({true, Unescape(line.sRest, line.sWhere, texts)});
         else if (line.sWord == "box-usage" && line.sRest.empty())
-            c.aErr.push_back({true, sUsage});
+            c.aErr.push_back({true, UsageOf(c.sProgram)});
         else if (line.sWord == "out-usage" && line.sRest.empty())
-            c.sOut += Replaced(sUsage, "\r\n", "\n");
+            c.sOut += Replaced(UsageOf(c.sProgram), "\r\n", "\n");
         else if (line.sWord == "err")
             c.aErr.push_back({false, Unescape(line.sRest, line.sWhere, texts)});
         else if (line.sWord == "calls" && line.sRest == "any")
@@ -485,4 +514,36 @@ bool RunsOnWindows(const FileCase &c)
 {
     return c.bWindows && (c.sDriver == "simulated" || c.sDriver == "maker") &&
            c.stdoutTo == STDOUT_PIPE && c.nSignal == 0;
+}
+
+std::string MaskedTimes(const std::string &sOut)
+{
+    std::string s;
+    for (size_t n = 0; n < sOut.size();)
+    {
+        /* Blanks, then digits with a point among them, or "inf". */
+        size_t nFigure = sOut.find_first_not_of(' ', n);
+        size_t nEnd = nFigure;
+        if (nFigure != std::string::npos && nFigure > n)
+        {
+            if (sOut.compare(nFigure, 3, "inf") == 0)
+                nEnd = nFigure + 3;
+            else
+            {
+                size_t nPoint = sOut.find_first_not_of("0123456789", nFigure);
+                bool bFigure = nPoint != std::string::npos && nPoint > nFigure &&
+                               sOut[nPoint] == '.' && nPoint + 1 < sOut.size() &&
+                               isdigit((unsigned char)sOut[nPoint + 1]);
+                nEnd = bFigure ? sOut.find_first_not_of("0123456789", nPoint + 1) : nFigure;
+            }
+        }
+        if (nEnd != nFigure)
+        {
+            s += " #";
+            n = nEnd == std::string::npos ? sOut.size() : nEnd;
+        }
+        else
+            s += sOut[n++];
+    }
+    return s;
 }

@@ -27,6 +27,8 @@ struct FileCase
     std::string sWhere;                /* "file.test:line" of its "test" line */
     std::string sLabels = "e2e";       /* the CTest labels, "," between: which program runs it */
     std::string sDriver = "simulated"; /* or "fake", "awkward", or "maker" (the stand-in) */
+    std::string sProgram = "ZorvanExampleC"; /* or "ZorvanDmaRate" */
+    bool bTimesMasked = false;               /* "times masked": MaskedTimes before comparing */
     std::vector<std::string> asArgs;
     std::vector<std::string> asEnv;
     StdoutTarget stdoutTo = STDOUT_PIPE;
@@ -75,12 +77,18 @@ std::vector<std::string> SequenceCallNames(const CallSequences &sequences,
 
 /* The cases of one file, which may use the sequences of CALL_SEQUENCES_FILE
    and the texts of NAMED_TEXTS_FILE in its folder, and whose box-usage is
-   its folder's usage.txt; a line it cannot read throws, naming the line. */
+   its folder's usage.txt for ZorvanExampleC, usage-NAME.txt for another
+   program; a line it cannot read throws, naming the line. */
 std::vector<FileCase> ReadCaseFile(const std::string &sPath);
 
 /* The cases of every *.test file of the folder, by file name; with
    sLabels, only those of exactly these labels. */
 std::vector<FileCase> ReadCaseFolder(const std::string &sFolder, const std::string &sLabels = "");
+
+/* The rate tool's standard output with its measured figures masked, for
+   a case that says "times masked": every number with a decimal point in
+   it, or "inf", with the blanks before it, reads " #". */
+std::string MaskedTimes(const std::string &sOut);
 
 /* Whether the Wine runner judges the case: the simulated board or the
    stand-in for the maker's library (which the Wine runner builds for

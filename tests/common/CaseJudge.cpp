@@ -141,7 +141,9 @@ std::vector<std::string> CaseProblems(const FileCase &c, const FinishedRun &run,
     else if (c.nSignal == 0 && (result.nSignal != 0 || result.nExitCode != c.nExitCode))
         asProblems.push_back(sEnd + ", expected exit code " + std::to_string(c.nExitCode));
 
-    CompareStream("standard output", c.sOut, result.sOut, asProblems);
+    /* The rate tool's measured figures are compared masked. */
+    CompareStream("standard output", c.sOut,
+                  c.bTimesMasked ? MaskedTimes(result.sOut) : result.sOut, asProblems);
 
     if (boxes == BOXES_ON_STDERR)
     {

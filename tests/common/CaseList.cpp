@@ -11,6 +11,7 @@
  *   driver  the library it runs against: simulated, or maker (the stand-in)
  *   args    the arguments, each ended by a NUL byte
  *   env     the variables NAME=VALUE, each ended by a NUL byte
+ *   program the program it runs, ZorvanExampleC or ZorvanDmaRate
  * and prints how many cases it wrote and how many it left out.
  *
  *   ZorvanCaseList --judge CASES_DIR NAME RUN_DIR
@@ -56,6 +57,7 @@ void WriteCase(const std::filesystem::path &dir, const FileCase &c)
     WriteFile((dir / "driver").string(), c.sDriver);
     WriteFile((dir / "args").string(), Ended(c.asArgs, '\0'));
     WriteFile((dir / "env").string(), Ended(c.asEnv, '\0'));
+    WriteFile((dir / "program").string(), c.sProgram);
 }
 
 int ListCases(const std::string &sCases, const std::string &sOut)

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -23,6 +24,7 @@
 #include <stdexcept>
 
 const char *const g_szProgram = ZORVAN_PROGRAM_PATH;
+const char *const g_szRateProgram = ZORVAN_RATE_PROGRAM_PATH;
 const char *const g_szTracedLauncher = ZORVAN_TRACED_LAUNCHER_PATH;
 const char *const g_szFakeDriverDir = ZORVAN_FAKE_DRIVER_DIR;
 const char *const g_szAwkwardDriverDir = ZORVAN_AWKWARD_DRIVER_DIR;
@@ -146,7 +148,17 @@ std::vector<char *> PointerVector(std::vector<std::string> &asTexts)
 RunResult RunProgram(const std::vector<std::string> &asArgs, const std::vector<std::string> &asEnv,
                      const RunOptions &options)
 {
-    return RunCommand(g_szProgram, asArgs, asEnv, options);
+    return RunCommand(options.sProgram.empty() ? g_szProgram : options.sProgram, asArgs, asEnv,
+                      options);
+}
+
+std::string ProgramPath(const std::string &sName)
+{
+    if (sName == "ZorvanExampleC")
+        return g_szProgram;
+    if (sName == "ZorvanDmaRate")
+        return g_szRateProgram;
+    throw std::runtime_error("no program " + sName + " in the build");
 }
 
 RunResult RunCommand(const std::string &sPath, const std::vector<std::string> &asArgs,
@@ -155,7 +167,10 @@ RunResult RunCommand(const std::string &sPath, const std::vector<std::string> &a
     std::vector<std::string> asArgv{sPath};
     asArgv.insert(asArgv.end(), asArgs.begin(), asArgs.end());
     const char *szPath = getenv("PATH");
-    std::vector<std::string> asEnvp{std::string("PATH=") + (szPath ? szPath : ""), "LC_ALL=C"};
+    std::vector<std::string> asEnvp{"LC_ALL=C"};
+    if (std::none_of(asEnv.begin(), asEnv.end(),
+                     [](const std::string &s) { return s.compare(0, 5, "PATH=") == 0; }))
+        asEnvp.push_back(std::string("PATH=") + (szPath ? szPath : ""));
     asEnvp.insert(asEnvp.end(), asEnv.begin(), asEnv.end());
     /* No test shares the simulated chassis with another, or with the
        user's own runs: a test that wants kept state names its folder. */

@@ -15,6 +15,8 @@
 
 /* Paths that CMake hands to the tests. */
 extern const char *const g_szProgram;
+/* The DMA rate tool, the project's second program. */
+extern const char *const g_szRateProgram;
 /* The launcher that runs the program with the tracing library in front. */
 extern const char *const g_szTracedLauncher;
 extern const char *const g_szFakeDriverDir;
@@ -67,12 +69,19 @@ struct RunOptions
     int nUser = -1;
     /* Empty: the caller's working folder. */
     std::string sWorkDir;
+    /* The program that RunProgram runs; empty: ZorvanExampleC. */
+    std::string sProgram;
 };
 
-/* Runs the program with the arguments after argv[0] and an environment of
-   the caller's PATH, LC_ALL=C and asEnv ("NAME=value") alone, with
-   ZORVAN_SIM_STATE=none unless asEnv sets it, standard input /dev/null. A child that outlives the
-   time-out is killed. */
+/* The path of the build's program of that name, ZorvanExampleC or
+   ZorvanDmaRate; an unknown name throws. */
+std::string ProgramPath(const std::string &sName);
+
+/* Runs the program (options.sProgram, else ZorvanExampleC) with the
+   arguments after argv[0] and an environment of the caller's PATH (unless
+   asEnv sets PATH), LC_ALL=C and asEnv ("NAME=value") alone, with
+   ZORVAN_SIM_STATE=none unless asEnv sets it, standard input /dev/null.
+   A child that outlives the time-out is killed. */
 RunResult RunProgram(const std::vector<std::string> &asArgs, const std::vector<std::string> &asEnv,
                      const RunOptions &options = RunOptions());
 /* The same for another program of the build. */

@@ -20,6 +20,11 @@ namespace
 const char *const SEQUENCES = "sequence Pair SLOT WORD\n"
                               "call ZorvanInitialize nSlot={SLOT}\n"
                               "call ZorvanReadRegister nOffset={WORD} nSize=4\n"
+                              "end\n"
+                              "sequence PairTwice SLOT\n"
+                              "calls Pair SLOT={SLOT} WORD=4\n"
+                              "call ZorvanGetBoardType\n"
+                              "calls Pair SLOT=3 WORD=8\n"
                               "end\n";
 
 const char *const TEXTS = "text Why expected a \"number\"\\x21 \\\\{Empty}\n"
@@ -30,10 +35,10 @@ const char *const TEXTS = "text Why expected a \"number\"\\x21 \\\\{Empty}\n"
 class CaseFolder
 {
   public:
-    explicit CaseFolder(const std::string &sCases)
+    explicit CaseFolder(const std::string &sCases, const std::string &sSequences = SEQUENCES)
     {
         Write("a.test", sCases);
-        Write(CALL_SEQUENCES_FILE, SEQUENCES);
+        Write(CALL_SEQUENCES_FILE, sSequences);
         Write(NAMED_TEXTS_FILE, TEXTS);
         Write("usage.txt", "Usage: this\r\n\tand that\r\n");
     }
@@ -50,7 +55,9 @@ class CaseFolder
     TempDir m_dir;
 };
 
-TEST(CaseFile, LabelsSequencesAndTheUsageText)
+/* Labels, named sequences (one using another, its own parameter passed
+   on), the program of a case, its masked figures and the usage text. */
+TEST(CaseFile, LabelsSequencesProgramsAndTheUsageText)
 {
     CaseFolder folder("label interrupt\n"
                       "test One\n"
@@ -72,9 +79,14 @@ TEST(CaseFile, LabelsSequencesAndTheUsageText)
                       "end\n"
                       "test Four\n"
                       "driver fake\n"
+                      "end\n"
+                      "test Rate\n"
+                      "program ZorvanDmaRate\n"
+                      "times masked\n"
+                      "calls PairTwice SLOT=5\n"
                       "end\n");
     std::vector<FileCase> aCases = folder.Read();
-    ASSERT_EQ(aCases.size(), 4u);
+    ASSERT_EQ(aCases.size(), 5u);
     EXPECT_EQ(aCases[0].sName, "a_One");
     EXPECT_EQ(aCases[0].sWhere, "a.test:2");
     EXPECT_EQ(aCases[0].sLabels, "interrupt");
@@ -96,6 +108,24 @@ TEST(CaseFile, LabelsSequencesAndTheUsageText)
        the fake driver. */
     EXPECT_TRUE(RunsOnWindows(aCases[2]));
     EXPECT_FALSE(RunsOnWindows(aCases[3]));
+    EXPECT_EQ(aCases[0].sProgram, "ZorvanExampleC");
+    EXPECT_FALSE(aCases[0].bTimesMasked);
+    EXPECT_EQ(aCases[4].sProgram, "ZorvanDmaRate");
+    EXPECT_TRUE(aCases[4].bTimesMasked);
+    EXPECT_EQ(aCases[4].asCalls,
+              (std::vector<std::string>{"ZorvanInitialize nSlot=5",
+                                        "ZorvanReadRegister nOffset=4 nSize=4",
+                                        "ZorvanGetBoardType", "ZorvanInitialize nSlot=3",
+                                        "ZorvanReadRegister nOffset=8 nSize=4"}));
+}
+
+/* The rate tool's figures read " #", its other text as it is. */
+TEST(CaseFile, MaskedTimes)
+{
+    EXPECT_EQ(MaskedTimes("      4096  read        160.8  inf  25.47\n"
+                          "Board Summary: 1024 MiB, version 1.\n"),
+              "      4096  read # # #\n"
+              "Board Summary: 1024 MiB, version 1.\n");
 }
 
 /* A named text stands where a case writes \{NAME}, in each kind of text,
@@ -125,13 +155,15 @@ struct RefusedCase : NamedRow
     const char *szBody; /* the lines between "test T" and "end" */
     const char *szWhere;
     const char *szReason;
+    const char *szSequences = SEQUENCES; /* the folder's call-sequences.txt */
 };
 
 using CaseFileRefuses = RowsOf<::testing::Test, RefusedCase>;
 
 TEST_P(CaseFileRefuses, TheLineWithItsPlace)
 {
-    CaseFolder folder(std::string("# a comment\ntest T\n") + GetParam().szBody + "end\n");
+    CaseFolder folder(std::string("# a comment\ntest T\n") + GetParam().szBody + "end\n",
+                      GetParam().szSequences);
     try
     {
         folder.Read();
@@ -182,10 +214,21 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"RepeatSigned", "repeat +2\nout x\ndone\n", "a.test:3",
                     "repeat needs a number"},
         RefusedCase{"UnknownLabel", "label nightly\n", "a.test:3", "\"nightly\" is not one of"},
+        RefusedCase{"UnknownProgram", "program ZorvanExampleD\n", "a.test:3",
+                    "\"ZorvanExampleD\" is not one of ZorvanExampleC ZorvanDmaRate"},
         RefusedCase{"MakerDriverWithoutItsLabel", "driver maker\n", "a.test:2",
                     "the label maker is for the cases of driver maker"},
         RefusedCase{"MakerLabelOnTheSimulatedBoard", "label maker\n", "a.test:2",
-                    "the label maker is for the cases of driver maker"}),
+                    "the label maker is for the cases of driver maker"},
+        /* A sequence may use only one named before it, and pass on only
+           its own parameters. */
+        RefusedCase{"SequenceUsingALaterOne", "", "call-sequences.txt:2",
+                    "calls takes none, any or the name of a sequence",
+                    "sequence A\ncalls B\nend\nsequence B\ncall ZorvanGetBoardType\nend\n"},
+        RefusedCase{"SequencePassingOnAParameterNotItsOwn", "", "call-sequences.txt:5",
+                    "{Y} is not a parameter of the sequence",
+                    "sequence B X\ncall ZorvanInitialize nSlot={X}\nend\nsequence A\ncalls B "
+                    "X={Y}\nend\n"}),
     RowName<RefusedCase>);
 
 } // namespace

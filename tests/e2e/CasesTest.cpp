@@ -72,6 +72,7 @@ TEST_P(FromFile, EndsAsItsCaseSays)
     if (c.sDriver != "maker")
         options.sWorkDir = g_szSamplesDir;
     options.stdoutTo = c.stdoutTo;
+    options.sProgram = ProgramPath(c.sProgram);
     ExpectSignal(c.nSignal);
     for (int nRun = 1; nRun <= c.nRuns && !HasFailure(); ++nRun)
     {
@@ -112,7 +113,8 @@ std::vector<FileCase> CasesToRun()
         if (!c.bLinux)
             continue;
 #ifdef ZORVAN_CASES_TRACED
-        if (c.sDriver != "simulated" && c.sDriver != "maker")
+        /* The tracing library's launcher runs ZorvanExampleC. */
+        if ((c.sDriver != "simulated" && c.sDriver != "maker") || c.sProgram != "ZorvanExampleC")
             continue;
 #endif
         aCases.push_back(c);

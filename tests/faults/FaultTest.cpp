@@ -1,5 +1,6 @@
 /*
- * FaultTest.cpp - every driver call of every operation, failed in turn.
+ * FaultTest.cpp - every driver call of every operation, failed in turn,
+ * and of the rate tool's sweep of one size, one repetition, both ways.
  *
  * For each operation a table lists the calls that its full run makes, in
  * order, and whether the program hands each call's status to CheckStatus.
@@ -45,7 +46,7 @@ struct Outcome
 {
     int nExitCode = 0;
     std::vector<std::string> asCalls; /* driver calls, by name, in order */
-    std::string sOut;                 /* standard output, exactly */
+    std::string sOut;                 /* standard output, exactly (MaskedTimes for the rate tool) */
     std::string sErr;                 /* the boxes, exactly */
     std::string sErrBoxStart;         /* or, when set, the start of the one box */
 };
@@ -115,6 +116,8 @@ std::vector<Call> AllChecked(const std::string &sSequence)
 }
 const std::vector<Call> g_aDmaRead = AllChecked("DmaRead");
 const std::vector<Call> g_aDmaWrite = AllChecked("DmaWrite");
+/* ZorvanDmaRate's sweep of one size, one repetition, both directions. */
+const std::vector<Call> g_aRate = AllChecked("RateOneSize");
 /* With the load script 10,100: the first query answers 10, the next 100. */
 const std::vector<Call> g_aLoad = {{"ZorvanInitialize", true},
                                    {"ZorvanLoad", true},
@@ -210,6 +213,35 @@ Outcome ExpectInterrupt(size_t k, short nStatus)
     return outcome;
 }
 
+/* What the rate tool has printed before its call k: the summary after
+   the summary's call, the table's header once the board's type passed,
+   the read line once the read's run is done; its figures masked. */
+const char RATE_SUMMARY[] = "Board Summary: Simulated QT720 (type 3) in slot 7, serial ZQ720-0007, "
+                            "1024 MiB memory, no FPGA configuration, EEPROM empty, I/O bank "
+                            "bypass 0x00.\n";
+const char RATE_HEADER[] =
+    "     bytes  direction  MB/s median          min          max     median us\n";
+const size_t RATE_START_CALLS = 3;
+const size_t RATE_READ_CALLS = 10;
+
+std::string RateOutputBefore(size_t k)
+{
+    std::string sOut;
+    if (k > 2)
+        sOut += RATE_SUMMARY;
+    if (k > RATE_START_CALLS)
+        sOut += RATE_HEADER;
+    if (k > RATE_START_CALLS + RATE_READ_CALLS)
+        sOut += "        64  read # # # #\n";
+    return sOut;
+}
+
+Outcome ExpectRate(size_t k, short nStatus)
+{
+    return Aborted(Names(g_aRate, k), InjectedText(g_aRate[k - 1].sName, nStatus), nStatus,
+                   RateOutputBefore(k));
+}
+
 /* The program that runs an operation's rows, and how. */
 enum FAULT_PROGRAM
 {
@@ -237,6 +269,12 @@ struct Operation
        what follows (Linear). */
     Outcome (*pfnExpect)(size_t k, short nStatus);
     FAULT_PROGRAM program = PROGRAM_CHILD;
+    /* The program run, and the end of its output in a run without a
+       failure. */
+    const char *szProgram = "ZorvanExampleC";
+    std::string sUnfailedEnd = "FPGA Done (Status=0)\r\n";
+    /* Its output holds measured times: compared masked (MaskedTimes). */
+    bool bTimed = false;
 };
 
 Outcome Expect(const Operation &operation, size_t k, short nStatus)
@@ -282,6 +320,15 @@ const std::vector<Operation> &Operations()
         {"DMA_READ", {"7", "DMA_READ", "64"}, {}, &g_aDmaRead, NULL},
         {"DMA_WRITE", {"7", "DMA_WRITE", "64"}, {}, &g_aDmaWrite, NULL},
         {"SUM", {"7", "SUM"}, {}, &g_aSummary, NULL},
+        {"ZorvanDmaRate",
+         {"7", "--min", "64", "--max", "64", "--repetitions", "1"},
+         {},
+         &g_aRate,
+         ExpectRate,
+         PROGRAM_CHILD,
+         "ZorvanDmaRate",
+         "        64  write # # # #\n",
+         true},
     };
     return aOperations;
 }
@@ -354,7 +401,14 @@ class FaultTest : public ProgramTest, public ::testing::WithParamInterface<Fault
             return RunInProcess(asArgs, asControls);
         }
         else
-            return RunSim(asArgs, asControls);
+        {
+            RunOptions options;
+            options.sProgram = ProgramPath(operation.szProgram);
+            RunResult result = RunSim(asArgs, asControls, options);
+            if (operation.bTimed)
+                result.sOut = MaskedTimes(result.sOut);
+            return result;
+        }
     }
 };
 
@@ -408,8 +462,9 @@ TEST_P(FaultTableTest, MatchesAnUnfailedRun)
         EXPECT_EQ(CallArg(sLine, "nStatus"), "0") << sLine;
     EXPECT_EQ(result.nExitCode, 0);
     EXPECT_EQ(result.sErr, "");
-    ASSERT_GE(result.sOut.size(), ClosingLine(0).size());
-    EXPECT_EQ(result.sOut.substr(result.sOut.size() - ClosingLine(0).size()), ClosingLine(0));
+    const std::string &sEnd = operation.sUnfailedEnd;
+    ASSERT_GE(result.sOut.size(), sEnd.size());
+    EXPECT_EQ(result.sOut.substr(result.sOut.size() - sEnd.size()), sEnd);
 }
 
 std::vector<FaultCase> OneCasePerOperation()

@@ -11,6 +11,8 @@
 #   working directory, through a relative path or a symbolic link, ahead of
 #   LD_LIBRARY_PATH, with its arguments and exit code unchanged;
 # - ZorvanSimChassis beside it reads the chassis;
+# - ZorvanDmaRate has no RUNPATH either, and ZorvanDmaRate-simulated runs
+#   its sweep against the simulated board;
 # - ZorvanExampleC-traced traces the library the program would use,
 #   found as the system's loader finds it (here the stand-in); the tracing
 #   library exports the 17 functions and its mark;
@@ -103,8 +105,12 @@ takes_standin() {
   [ "$library" != "not found" ] && [ -n "$library" ] && [ "$(cd "$(dirname "$library")" && pwd -P)" = "$(cd "$standin" && pwd -P)" ]
 }
 
-"$cmake" -DREADELF="${READELF:-readelf}" -DPROGRAM="$program" -DINSTALLED=ON \
-  -P "$here/../e2e/CheckRunpath.cmake" || fail "the installed program has a run path"
+rate="$tree/bin/ZorvanDmaRate"
+[ -x "$rate" ] || fail "no ZorvanDmaRate beside the program"
+for installed in "$program" "$rate"; do
+  "$cmake" -DREADELF="${READELF:-readelf}" -DPROGRAM="$installed" -DINSTALLED=ON \
+    -P "$here/../e2e/CheckRunpath.cmake" || fail "the installed $(basename "$installed") has a run path"
+done
 
 docdir="$tree/share/doc/ZorvanExampleC"
 if [ ! -f "$docdir/README.md" ] || [ ! -f "$docdir/docs/man/ZorvanExampleC.1" ]; then
@@ -210,7 +216,7 @@ for page in "$tree"/share/man/man1/*.1; do
     [ "${#words[@]}" -gt 0 ] || continue
     examples=$((examples + 1))
     case ${words[0]} in
-    ZorvanExampleC) extra=(LD_LIBRARY_PATH="$standin") ;;
+    ZorvanExampleC | ZorvanDmaRate) extra=(LD_LIBRARY_PATH="$standin") ;;
     *)
       if [ ! -x "$tree/bin/${words[0]}" ] && [ ! -x "$launcher" ]; then
         echo "note: ${words[*]} ($(basename "$page")) needs the simulated board, which this tree has not"
@@ -222,6 +228,11 @@ for page in "$tree"/share/man/man1/*.1; do
     rc=0
     (cd "$samples_dir" && env PATH="$tree/bin:$PATH" ZORVAN_SIM_STATE="$chassis/state" "${extra[@]}" \
       "${words[@]}") >"$chassis/last.out" 2>"$chassis/last.err" </dev/null || rc=$?
+    # A plot needs gnuplot: without it the run ends with 9, as documented.
+    if [ "$rc" -eq 9 ] && [[ " ${words[*]} " == *" --plot "* ]] && ! command -v gnuplot >/dev/null; then
+      echo "note: \"${words[*]}\" ($(basename "$page")) made no plot: this machine has no gnuplot"
+      rc=0
+    fi
     [ "$rc" -eq 0 ] || fail "the example \"${words[*]}\" of $(basename "$page"): exit $rc," \
       "$(head -c 400 "$chassis/last.out" "$chassis/last.err")"
   done < <(man_examples "$page")
@@ -236,7 +247,7 @@ done
 
 if [ ! -x "$launcher" ]; then
   [ -z "$simulated" ] || fail "the simulated board is installed without its launcher"
-  [ "$failures" -eq 0 ] && echo "$mode tree: program without a RUNPATH, no simulated board, $examples manual page examples run"
+  [ "$failures" -eq 0 ] && echo "$mode tree: programs without a RUNPATH, no simulated board, $examples manual page examples run"
   exit "$((failures > 0))"
 fi
 
@@ -286,10 +297,19 @@ rc=0
 [ "$rc" -eq 0 ] && cmp -s "$work/summary.out" "$work/relative.out" ||
   fail "the launcher through a relative path: exit $rc, $(cat "$work/relative.out")"
 
+# The rate tool's launcher: a sweep of the simulated board, whatever
+# LD_LIBRARY_PATH says; its figures are measured, so only its lines are
+# compared.
+run rate env LD_LIBRARY_PATH="$standin" "$tree/bin/ZorvanDmaRate-simulated" 7 --min 4K --max 8K \
+  --repetitions 1
+[ "$rc" -eq 0 ] && [ "$(grep -c '^ *[48][01]9[26]  \(read\|write\) ' "$work/rate.out")" -eq 4 ] &&
+  grep -q '^Board Summary: Simulated QT720' "$work/rate.out" ||
+  fail "ZorvanDmaRate-simulated: exit $rc, $(cat "$work/rate.out" "$work/rate.err")"
+
 run chassis env ZORVAN_SIM_STATE="$work/chassis" "$tree/bin/ZorvanSimChassis" status
 [ "$rc" -eq 0 ] && grep -q '^slot 7  *QT720  *none  *empty  *0x00$' "$work/chassis.out" ||
   fail "ZorvanSimChassis beside the launcher: exit $rc, $(cat "$work/chassis.out" "$work/chassis.err")"
 
 [ "$failures" -eq 0 ] &&
-  echo "$mode tree: program without a RUNPATH, the simulated board only through the launcher, $examples manual page examples run"
+  echo "$mode tree: programs without a RUNPATH, the simulated board only through the launchers, $examples manual page examples run"
 exit "$((failures > 0))"

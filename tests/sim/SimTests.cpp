@@ -521,6 +521,87 @@ TEST_F(Sim, CorruptWordControlInvertsOneWordEachWay)
     EXPECT_EQ(vIn[5], 5u) << "word 5 untouched by a 5-word transfer";
 }
 
+/* The modelled link: a served transfer of B bytes ends no sooner than
+   cost + B / rate after its start, B being what moved. How close to that
+   it ends is the benchmark's to judge (bench/), never a test's. */
+TEST_F(Sim, ModelledLinkHoldsServedTransfersToItsTime)
+{
+    using Clock = std::chrono::steady_clock;
+    Controls({{"ZORVAN_SIM_DMA_RATE", "1"}, {"ZORVAN_SIM_DMA_COST_US", "20000"}});
+    short nHandle = Open(7), nStatus = -99;
+    std::vector<uint32_t> vData(10000);
+    const struct
+    {
+        int nDirection;
+        uint32_t dwMode;
+        uint32_t dwBytes; /* 0x3F8: the transfer moves no more */
+        std::chrono::microseconds atLeast;
+    } aTransfers[] = {{1, 1, 40000, std::chrono::microseconds(60000)},
+                      {0, 2, 40000, std::chrono::microseconds(60000)},
+                      {0, 2, 8000, std::chrono::microseconds(28000)}};
+    for (const auto &transfer : aTransfers)
+    {
+        SetDesign(nHandle, 0, transfer.dwBytes, transfer.dwMode);
+        Clock::time_point tStart = Clock::now();
+        ZorvanDmaTransfer(nHandle, transfer.nDirection, vData.data(), 4, (int)vData.size(), 0, 0,
+                          &nStatus);
+        EXPECT_EQ(nStatus, 0);
+        EXPECT_GE(Clock::now() - tStart, transfer.atLeast)
+            << "direction " << transfer.nDirection << ", " << transfer.dwBytes << " bytes";
+    }
+
+    /* A value outside its range leaves the link as if unset, with a
+       warning. */
+    setenv("ZORVAN_SIM_DMA_RATE", "0", 1);
+    testing::internal::CaptureStderr();
+    SimResetForTests();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "ZORVAN sim: ignoring ZORVAN_SIM_DMA_RATE=\"0\": not a rate in MB/s from 1 to "
+              "1000000\n");
+}
+
+/* An unserved or refused transfer takes no time on the link, and a served
+   one holds up no other call while it waits: a transfer of a whole
+   second's cost is still running when another thread's register read has
+   long returned. */
+TEST_F(Sim, ModelledLinkWaitsOnlyForServedTransfersAndWithoutTheLock)
+{
+    using Clock = std::chrono::steady_clock;
+    const std::chrono::milliseconds SECOND(1000), FAR_BELOW_A_SECOND(500);
+    Controls({{"ZORVAN_SIM_DMA_COST_US", "1000000"}});
+    short nHandle = Open(7), nStatus = -99;
+    uint32_t adw[4] = {};
+
+    SetDesign(nHandle, 0, 16, 0);
+    Clock::time_point tStart = Clock::now();
+    ZorvanDmaTransfer(nHandle, 1, adw, 4, 4, 0, 0, &nStatus);
+    EXPECT_EQ(nStatus, 0);
+    ZorvanDmaTransfer(nHandle, 2, adw, 4, 4, 0, 0, &nStatus);
+    EXPECT_EQ(nStatus, ZV_BAD_DIRECTION);
+    EXPECT_LT(Clock::now() - tStart, FAR_BELOW_A_SECOND) << "unserved and refused transfers";
+
+    SetDesign(nHandle, 0, 16, 1);
+    std::atomic<bool> bDone(false);
+    short nTransferStatus = -99;
+    Clock::time_point tBefore = Clock::now();
+    std::thread thrTransfer(
+        [&]
+        {
+            ZorvanDmaTransfer(nHandle, 1, adw, 4, 4, 0, 0, &nTransferStatus);
+            bDone = true;
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    uint32_t dwMode = 99;
+    tStart = Clock::now();
+    ZorvanReadRegister(nHandle, 0x3F4, &dwMode, 4, &nStatus);
+    EXPECT_LT(Clock::now() - tStart, FAR_BELOW_A_SECOND);
+    EXPECT_FALSE(bDone) << "the transfer ended before its second was up";
+    EXPECT_EQ(dwMode, 1u);
+    thrTransfer.join();
+    EXPECT_EQ(nTransferStatus, 0);
+    EXPECT_GE(Clock::now() - tBefore, SECOND);
+}
+
 TEST_F(Sim, MemoryIsMappedOnlyWhenTouched)
 {
     short nHandle = Open(7), nStatus = -99, nType;

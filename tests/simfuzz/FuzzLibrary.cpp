@@ -247,6 +247,17 @@ void SetControls(Input &in)
             mkdir((g_sDir + "/state").c_str(), 0700);
             setenv("ZORVAN_SIM_STATE", (g_sDir + "/state").c_str(), 1);
         }
+        /* A modelled DMA link, fast enough for the fuzzer's time limit:
+           the largest board's whole memory in at most 4 ms. */
+        if (byTimes & 128)
+        {
+            uint8_t byLink = in.Byte();
+            const char *const aszRates[] = {"1000", "4000", "0", "x"};
+            const char *const aszCosts[] = {"0", "3", "1000001", nullptr};
+            setenv("ZORVAN_SIM_DMA_RATE", aszRates[byLink & 3], 1);
+            if (aszCosts[(byLink >> 2) & 3])
+                setenv("ZORVAN_SIM_DMA_COST_US", aszCosts[(byLink >> 2) & 3], 1);
+        }
     }
     if (byMask & 128)
     {

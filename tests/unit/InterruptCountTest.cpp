@@ -23,6 +23,9 @@
 #include "PrintedNumbers.h"
 #include "Zorvan.h"
 
+/* The program the unit's lines on standard error would name. */
+const char g_szProgramName[] = "ZorvanExampleC";
+
 namespace
 {
 

@@ -73,6 +73,32 @@ TEST(Numbers, ByteCounts)
         ExpectRead(ParseByteCount, c);
 }
 
+TEST(Numbers, SizesWithTheirPowersOf1024)
+{
+    for (const NumberCase &c : std::vector<NumberCase>{
+             {"4", NUMBER_OK, 4},
+             {"4K", NUMBER_OK, 4096},
+             {" 64k\t", NUMBER_OK, 65536},
+             {"+1M", NUMBER_OK, 1048576},
+             {"0x10m", NUMBER_OK, 16777216},
+             {"3G", NUMBER_OK, 3221225472},
+             {"4294967295", NUMBER_OK, 4294967295},
+             {"4G", NUMBER_OUT_OF_RANGE, 0},
+             {"99999999999999G", NUMBER_OUT_OF_RANGE, 0},
+             {"-1K", NUMBER_OUT_OF_RANGE, 0},
+             {"0K", NUMBER_OUT_OF_RANGE, 0},
+             {"K", NUMBER_MALFORMED, 0},
+             {"1 K", NUMBER_MALFORMED, 0},
+             {"1KB", NUMBER_MALFORMED, 0},
+             {"1T", NUMBER_MALFORMED, 0},
+             {"1KK", NUMBER_MALFORMED, 0},
+         })
+        ExpectRead(ParseSize, c);
+    /* A byte count takes no suffix. */
+    uint32_t dwSize = 77;
+    EXPECT_EQ(ParseByteCount("4K", &dwSize), NUMBER_MALFORMED);
+}
+
 TEST(Numbers, Slots)
 {
     for (const NumberCase &c : std::vector<NumberCase>{

@@ -117,6 +117,7 @@ configure_and_build()
 }
 configure_and_build "$BUILD_DIR" || exit 1
 EXE="$BUILD_DIR/bin/ZorvanExampleC.exe"
+RATE_EXE="$BUILD_DIR/bin/ZorvanDmaRate.exe"
 
 # --- Wine ----------------------------------------------------------------
 if [ -z "$WINE" ]; then
@@ -177,8 +178,10 @@ nFailed=0
 # run_case DIR: the case that DIR holds, run and judged.
 run_case()
 {
-    local szCase=$1 szName szExe=$EXE
+    local szCase=$1 szName szProgram szExe
     szName=$(<"$szCase/name")
+    szProgram=$(<"$szCase/program")
+    szExe="$BUILD_DIR/bin/$szProgram.exe"
     if [ "$(<"$szCase/driver")" = maker ]; then
         if [ -z "$MAKER_DIR" ]; then
             echo "FAIL  $szName"
@@ -186,7 +189,7 @@ run_case()
             nCasesFailed=$((nCasesFailed + 1))
             return
         fi
-        szExe=$MAKER_EXE
+        szExe="$MAKER_PROGRAMS/$szProgram.exe"
     fi
     local aArgs aEnv
     mapfile -d '' -t aArgs <"$szCase/args"
@@ -289,16 +292,23 @@ names_problem()
 $(diff <(echo "$szExpected") <(echo "$2") | sed 's/^/    /')"
 }
 
-# delay_imports_problems EXE: why EXE does not delay-load ZORVAN.dll with
-# the 17 plain names, one line each, or nothing. An import at the start
-# would find a ZORVAN.dll in the current folder before main runs.
+# delay_imports_problems EXE [some]: why EXE does not delay-load ZORVAN.dll
+# with the 17 plain names (with "some": with plain names of the 17 alone),
+# one line each, or nothing. An import at the start would find a
+# ZORVAN.dll in the current folder before main runs.
 delay_imports_problems()
 {
-    local nImports szProblem
+    local nImports szProblem szNames
     nImports=$(zorvan_import_count "$1")
     [ "$nImports" = 0 ] || echo "ZORVAN.dll imported at the start $nImports times"
-    szProblem=$(names_problem "the names the program asks ZORVAN.dll for" \
-        "$(zorvan_delay_imports_of "$1")")
+    szNames=$(zorvan_delay_imports_of "$1")
+    if [ "${2:-}" = some ]; then
+        szProblem=$(comm -13 <(echo "$ZORVAN_NAMES") <(echo "$szNames"))
+        [ -z "$szProblem" ] || echo "names that are not the header's functions: $szProblem"
+        [ -n "$szNames" ] || echo "no function of ZORVAN.dll delay-loaded"
+        return
+    fi
+    szProblem=$(names_problem "the names the program asks ZORVAN.dll for" "$szNames")
     [ -z "$szProblem" ] || echo "$szProblem"
 }
 
@@ -310,7 +320,7 @@ check_imports()
 {
     local aProblems=() szProblem
     local szExtra
-    szExtra=$("$OBJDUMP" -p "$EXE" "$BUILD_DIR/bin/ZORVAN.dll" | sed -n 's/^\s*DLL Name: //p' |
+    szExtra=$("$OBJDUMP" -p "$EXE" "$RATE_EXE" "$BUILD_DIR/bin/ZORVAN.dll" | sed -n 's/^\s*DLL Name: //p' |
         grep -v -i -x -E 'kernel32\.dll|msvcrt\.dll|user32\.dll' | sort -u)
     [ -z "$szExtra" ] || aProblems+=("DLLs that Windows does not have: $szExtra")
     verdict "imports: Windows' own DLLs only" "${aProblems[@]}"
@@ -320,6 +330,10 @@ check_imports()
     aProblems=()
     mapfile -t aProblems < <(delay_imports_problems "$EXE")
     verdict "imports: the program delay-loads ZORVAN.dll, asking for the 17 plain names" \
+        "${aProblems[@]}"
+    aProblems=()
+    mapfile -t aProblems < <(delay_imports_problems "$RATE_EXE" some)
+    verdict "imports: ZorvanDmaRate delay-loads ZORVAN.dll, asking for plain names of the 17 alone" \
         "${aProblems[@]}"
 }
 
@@ -349,12 +363,11 @@ build_maker_standin()
     fi
 }
 build_maker_standin
-# The program with the stand-in beside it, for the stand-in's cases.
-MAKER_EXE=""
+# The programs with the stand-in beside them, for the stand-in's cases.
+MAKER_PROGRAMS="$WORK_DIR/maker-program"
 if [ -n "$MAKER_DIR" ]; then
-    mkdir -p "$WORK_DIR/maker-program"
-    cp "$EXE" "$MAKER_DIR/ZORVAN.dll" "$WORK_DIR/maker-program/"
-    MAKER_EXE="$WORK_DIR/maker-program/ZorvanExampleC.exe"
+    mkdir -p "$MAKER_PROGRAMS"
+    cp "$EXE" "$RATE_EXE" "$MAKER_DIR/ZORVAN.dll" "$MAKER_PROGRAMS/"
 fi
 
 for szCase in "$CASE_LIST"/*/; do
@@ -595,16 +608,23 @@ check_state_folder_names
 # adds to the caller's aProblems what differs from the end of a program
 # that finds no ZORVAN.dll: exit code 127, the one line that says so on
 # standard error, nothing on standard output.
-NO_DRIVER_LINE="ZorvanExampleC: ZORVAN.dll was not found: install the board maker's ZORVAN.dll, or run simulated\\ZorvanExampleC.exe for the simulated board."
+# The line names the program that ran.
+no_driver_line()
+{
+    printf '%s: ZORVAN.dll was not found: install the board maker'"'"'s ZORVAN.dll, or run simulated\\%s.exe for the simulated board.' "$1" "$1"
+}
+NO_DRIVER_LINE=$(no_driver_line ZorvanExampleC)
 expect_no_driver()
 {
-    local szDir=$1 nExit szErr
+    local szDir=$1 nExit szErr szProgram
     shift
+    szProgram=$(basename "${1//\\//}" .exe)
     run_exe "$szDir" "$@"
     nExit=$?
     [ "$nExit" = 127 ] || aProblems+=("exit code $nExit, expected 127")
     szErr=$(tr -d '\r' <"$szDir/stderr.txt")
-    [ "$szErr" = "$NO_DRIVER_LINE" ] || aProblems+=("standard error: $(head -c 400 <<<"$szErr")")
+    [ "$szErr" = "$(no_driver_line "$szProgram")" ] ||
+        aProblems+=("standard error: $(head -c 400 <<<"$szErr")")
     [ ! -s "$szDir/stdout.bin" ] || aProblems+=("it wrote to standard output")
 }
 
@@ -679,11 +699,12 @@ check_zip()
     local aProblems=() szFile
     [ "$(find "$szZipDir" -mindepth 1 -maxdepth 1 | wc -l)" = 1 ] ||
         aProblems+=("more than one entry at the top of the zip")
-    for szFile in ZorvanExampleC.exe README.md docs/man/ZorvanExampleC.1 ZorvanExampleC.txt "$DEF" \
+    for szFile in ZorvanExampleC.exe ZorvanDmaRate.exe README.md docs/man/ZorvanExampleC.1 \
+        docs/man/ZorvanDmaRate.1 ZorvanExampleC.txt ZorvanDmaRate.txt "$DEF" \
         simulated/samples/ZORVANExample-Tutorial.svf simulated/samples/ZorvanExampleIRQx250ms.rpd \
-        simulated/ZorvanExampleC.exe simulated/ZORVAN.dll simulated/ZorvanSimChassis.exe \
-        simulated/ZorvanSimChassis.txt traced/ZorvanExampleC.exe traced/ZORVAN.dll \
-        traced/ZorvanTraceCompare.exe; do
+        simulated/ZorvanExampleC.exe simulated/ZorvanDmaRate.exe simulated/ZORVAN.dll \
+        simulated/ZorvanSimChassis.exe simulated/ZorvanSimChassis.txt traced/ZorvanExampleC.exe \
+        traced/ZORVAN.dll traced/ZorvanTraceCompare.exe; do
         [ -f "$szTop/$szFile" ] || aProblems+=("no $szFile")
     done
     [ -z "$(find "$szTop" -maxdepth 1 -iname 'zorvan.dll')" ] ||
@@ -707,11 +728,22 @@ check_zip()
     verdict "$szName: simulated\\ZorvanExampleC.exe 7 SUM runs the simulated board, in its folder and from another" \
         "${aProblems[@]}"
 
+    # The rate tool's copy in simulated\ sweeps the simulated board.
+    aProblems=()
+    run_exe "$szTop/simulated" ./ZorvanDmaRate.exe 7 --min 4K --max 8K --repetitions 1
+    local nExit=$?
+    [ "$nExit" = 0 ] || aProblems+=("exit code $nExit")
+    [ "$(grep -c -E '^ *(4096|8192)  (read|write) ' "$szTop/simulated/stdout.bin")" = 4 ] &&
+        grep -q '^Board Summary: Simulated QT720' "$szTop/simulated/stdout.bin" ||
+        aProblems+=("standard output: $(head -c 600 "$szTop/simulated/stdout.bin")")
+    verdict "$szName: simulated\\ZorvanDmaRate.exe 7 sweeps the simulated board" "${aProblems[@]}"
+
     # The simulated ZORVAN.dll in the current folder is not the program's.
     aProblems=()
     expect_no_driver "$szTop" ./ZorvanExampleC.exe 7 SUM
     expect_no_driver "$szTop/simulated" '..\ZorvanExampleC.exe' 7 SUM
-    verdict "$szName: without a maker's ZORVAN.dll the program says so and ends with 127, also run from simulated\\" \
+    expect_no_driver "$szTop/simulated" '..\ZorvanDmaRate.exe' 7
+    verdict "$szName: without a maker's ZORVAN.dll the programs say so and end with 127, also run from simulated\\" \
         "${aProblems[@]}"
 
     check_zip_page_examples "$szTop" "$szName"
@@ -933,6 +965,57 @@ check_traced()
 }
 check_traced
 
+# The rate tool starts the gnuplot.exe of a folder on PATH, never the
+# current folder's, as a child process with its script on standard input
+# and its standard output thrown away; one that fails is named with its
+# exit code and the last line of its message. The gnuplot.exe is a fake of
+# the tests' own (FakeGnuplot.c), which keeps what it was given.
+check_gnuplot()
+{
+    local szFake="$WORK_DIR/fake-gnuplot" szDir="$WORK_DIR/plot" aProblems=() nExit szErr
+    local szName="gnuplot: ZorvanDmaRate.exe"
+    mkdir -p "$szFake" "$szDir"
+    if ! "$MINGW-gcc" -O2 -o "$szFake/gnuplot.exe" "$SRC_DIR/tests/wine/FakeGnuplot.c" \
+        >"$szFake/build.log" 2>&1; then
+        verdict "$szName: the fake gnuplot.exe builds" "$(cat "$szFake/build.log")"
+        return
+    fi
+    local szPath
+    szPath=$(winepath_of "$szFake")
+    local aRun=("$RATE_EXE" 7 --min 64 --max 64 --repetitions 1 --plot "it's.png")
+    WINEPATH=$szPath run_exe "$szDir" "${aRun[@]}"
+    nExit=$?
+    [ "$nExit" = 0 ] || aProblems+=("exit code $nExit")
+    grep -qxF "set output 'it''s.png'" "$szDir/gnuplot-script.txt" 2>/dev/null &&
+        grep -qx '64,write,[0-9.]*,[0-9]*' "$szDir/gnuplot-script.txt" ||
+        aProblems+=("its script: $(head -c 600 "$szDir/gnuplot-script.txt" 2>/dev/null)")
+    [ "$(tr -d '\r' <"$szDir/gnuplot-arguments.txt" 2>/dev/null)" = 0 ] ||
+        aProblems+=("gnuplot.exe was given arguments")
+    ! grep -q noise "$szDir/stdout.bin" || aProblems+=("gnuplot's standard output reached the tool's")
+    [ ! -s "$szDir/stderr.txt" ] || aProblems+=("standard error: $(head -c 400 "$szDir/stderr.txt")")
+    verdict "$szName runs the gnuplot.exe on PATH with its script on standard input" "${aProblems[@]}"
+
+    aProblems=()
+    FAKE_GNUPLOT_EXIT=3 WINEPATH=$szPath run_exe "$szDir" "${aRun[@]}"
+    nExit=$?
+    [ "$nExit" = 9 ] || aProblems+=("exit code $nExit, expected 9")
+    szErr=$(tr -d '\r' <"$szDir/stderr.txt")
+    [ "$szErr" = "ZorvanDmaRate: the plot \"it's.png\" was not made: gnuplot.exe ended with exit code 3: \"-\", line 9: something went wrong" ] ||
+        aProblems+=("standard error: $(head -c 400 <<<"$szErr")")
+    verdict "$szName tells a gnuplot.exe that fails and ends with 9" "${aProblems[@]}"
+
+    aProblems=()
+    cp "$szFake/gnuplot.exe" "$szDir/" && rm -f "$szDir"/gnuplot-*.txt
+    run_exe "$szDir" "${aRun[@]}"
+    nExit=$?
+    [ "$nExit" = 9 ] || aProblems+=("exit code $nExit, expected 9")
+    grep -q 'gnuplot.exe was not found on PATH' "$szDir/stderr.txt" ||
+        aProblems+=("standard error: $(head -c 400 "$szDir/stderr.txt")")
+    [ ! -f "$szDir/gnuplot-script.txt" ] || aProblems+=("the current folder's gnuplot.exe ran")
+    verdict "$szName never runs the current folder's gnuplot.exe" "${aProblems[@]}"
+}
+check_gnuplot
+
 # 32-bit Windows: a ZORVAN.dll of the other calling convention is told at
 # the program's first driver call, ZorvanInitialize itself. One box names
 # the program's convention, the DLL's and the zip to use, the exit code is
@@ -963,16 +1046,20 @@ check_convention_pairs()
         "call ZorvanInitialize nSlot=7 nStatus=0" "end" >"$szCases/pair.test"
     local szOp szDir aProblems
     local -a aArgs
+    # Every operation of the program, and the rate tool's sweep.
     for szOp in "READ_REG 0x3F4" "READ_MEM 0" "WRITE_REG 0x3F4" "WRITE_MEM 0" SUM INTERRUPT \
-        "DMA_READ 4096" "DMA_WRITE 4096" "LOAD_VOLATILE ZORVANExample-Tutorial.svf" "IOBANKBYPASS 5"; do
+        "DMA_READ 4096" "DMA_WRITE 4096" "LOAD_VOLATILE ZORVANExample-Tutorial.svf" "IOBANKBYPASS 5" \
+        "--max 4K"; do
         read -r -a aArgs <<<"$szOp"
+        local szProgram=ZorvanExampleC
+        [[ $szOp != --* ]] || szProgram=ZorvanDmaRate
         szDir="$WORK_DIR/pair"
         rm -rf "$szDir" && mkdir -p "$szDir" &&
-            cp "$EXE" "$szOtherDir/bin/ZORVAN.dll" "$WORK_DIR"/*.svf "$szDir"/
-        ZORVAN_SIM_TRACE=trace.txt WINEDEBUG=-all,+relay run_exe "$szDir" ./ZorvanExampleC.exe 7 "${aArgs[@]}"
+            cp "$BUILD_DIR/bin/$szProgram.exe" "$szOtherDir/bin/ZORVAN.dll" "$WORK_DIR"/*.svf "$szDir"/
+        ZORVAN_SIM_TRACE=trace.txt WINEDEBUG=-all,+relay run_exe "$szDir" "./$szProgram.exe" 7 "${aArgs[@]}"
         echo "$?" >"$szDir/exit"
         mapfile -t aProblems < <(case_problems "$szCases" pair_OtherConvention "$szDir")
-        verdict "$szName: 7 $szOp shows the box about the calling convention and ends with 8" \
+        verdict "$szName: $szProgram 7 $szOp shows the box about the calling convention and ends with 8" \
             "${aProblems[@]}"
     done
 
@@ -1028,8 +1115,9 @@ check_install()
         verdict "install: cmake --install" "$(cat "$BUILD_DIR/install.log")"
         return
     fi
-    for szFile in bin/ZorvanExampleC.exe bin/simulated/ZorvanExampleC.exe bin/simulated/ZORVAN.dll \
-        bin/simulated/ZorvanSimChassis.exe bin/traced/ZorvanExampleC.exe bin/traced/ZORVAN.dll \
+    for szFile in bin/ZorvanExampleC.exe bin/ZorvanDmaRate.exe bin/simulated/ZorvanExampleC.exe \
+        bin/simulated/ZorvanDmaRate.exe bin/simulated/ZORVAN.dll bin/simulated/ZorvanSimChassis.exe \
+        bin/traced/ZorvanExampleC.exe bin/traced/ZORVAN.dll \
         share/ZorvanExampleC/simulated/samples/ZORVANExample-Tutorial.svf; do
         [ -f "$szPrefix/$szFile" ] || aProblems+=("no $szFile")
     done
