@@ -119,7 +119,7 @@ sub PageCommands
     return @aRecords;
 }
 
-my $PROGRAM = qr/^(?:\.\/|~\/|[^\s\/]*\/bin\/|\.\.\/)*(?:ZorvanExampleC(?:-simulated|-traced|-compared)?|ZorvanSimChassis|ZorvanTraceCompare)(?:\.exe)?$/;
+my $PROGRAM = qr/^(?:\.\/|~\/|[^\s\/]*\/bin\/|\.\.\/)*(?:ZorvanExampleC(?:-simulated|-traced|-compared)?|ZorvanDmaRate(?:-simulated)?|ZorvanSimChassis|ZorvanTraceCompare)(?:\.exe)?$/;
 
 # The first word of a command that is not a variable's assignment.
 sub ProgramWord
@@ -137,7 +137,7 @@ sub IsProgramCommand
 {
     my ($szSpan) = @_;
     my ($szWord, $nWords) = ProgramWord($szSpan);
-    return 0 if $nWords < 2 || ($szWord !~ $PROGRAM && $szWord !~ /^[\w.\\]*\\\w*ZorvanExampleC/);
+    return 0 if $nWords < 2 || ($szWord !~ $PROGRAM && $szWord !~ /^[\w.\\]*\\\w*Zorvan(ExampleC|DmaRate)/);
     my @aWords = split ' ', $szSpan;
     my ($szFirst) = grep { $aWords[$_ - 1] eq $szWord } 1 .. $#aWords;
     my $szArgument = $aWords[$szFirst];
@@ -176,7 +176,7 @@ sub TakesStandIn
     my ($szLibrary) = $szList =~ /^\s*\S*ZORVAN\S* => (\S+) \(0x/m;
     return defined $szLibrary && abs_path(dirname($szLibrary)) eq $szStandIn;
 }
-for my $szProgram ("$szInstalled/bin/ZorvanExampleC", "$szBuild/bin/ZorvanExampleC") {
+for my $szProgram (grep { -x } map { ("$szInstalled/bin/$_", "$szBuild/bin/$_") } qw(ZorvanExampleC ZorvanDmaRate)) {
     TakesStandIn($szProgram)
       or die "$0: with LD_LIBRARY_PATH=$szStandIn, $szProgram would not take the stand-in: nothing runs\n";
 }
@@ -209,7 +209,7 @@ sub Classify
     my ($szProgram) = $szWord =~ /([^\/]+)$/;
     return ('skip', 'a tree without the simulated board has nothing to compare with')
       if $szProgram eq 'ZorvanExampleC-compared' && !$bHasSim;
-    my $bSimProgram = $szProgram =~ /^(ZorvanExampleC-simulated|ZorvanSimChassis)$/;
+    my $bSimProgram = $szProgram =~ /^(ZorvanExampleC-simulated|ZorvanDmaRate-simulated|ZorvanSimChassis)$/;
     if ($szWord =~ /^build\//) {
         return ('skip', 'the build against the maker\'s library has no simulated board in build/')
           if !$bHasSim;

@@ -668,9 +668,13 @@ check_zip_page_examples()
         fi
     done
     [ "$nExamples" -ge 4 ] || aProblems+=("only $nExamples examples in the zip's pages")
-    grep -q 'simulated\\ZorvanExampleC.exe 7 SUM' "$szTop/ZorvanExampleC.txt" &&
-        ! grep -q -e 'ZorvanExampleC-simulated' -e 'share/ZorvanExampleC' "$szTop/ZorvanExampleC.txt" ||
+    grep -q 'simulated\\ZorvanExampleC.exe 7 SUM' "$szTop/ZorvanExampleC.txt" ||
         aProblems+=("ZorvanExampleC.txt does not show the zip's examples")
+    local szText
+    for szText in "$szTop"/*.txt "$szTop"/simulated/*.txt; do
+        ! grep -q -e '-simulated' -e 'share/ZorvanExampleC' "$szText" ||
+            aProblems+=("${szText#"$szTop"/} names a launcher or a folder of the installed tree")
+    done
     verdict "$szName: the $nExamples examples of the zip's text pages run from its folder" "${aProblems[@]}"
 }
 
